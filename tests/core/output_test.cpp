@@ -1,0 +1,123 @@
+#include "Output.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+using namespace tintwell;
+
+namespace {
+
+Palette uniform(std::uint8_t v) {
+  Palette p;
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    p.setChannel(i, v);
+  return p;
+}
+
+std::string hex6(Rgb c) {
+  char buf[7];
+  std::snprintf(buf, sizeof buf, "%02X%02X%02X", c.r, c.g, c.b);
+  return buf;
+}
+
+} // namespace
+
+TEST(BodyTag, InitialColours) {
+  EXPECT_EQ(bodyTag(kInitialPalette), "<Body BgColor=\"#FFFFFF\" Text=\"#000000\" Link=\"#FF0000\" "
+                                      "VLink=\"#00FF00\" ALink=\"#0000FF\">");
+}
+
+TEST(StyleBlock, InitialColoursByteForByte) {
+  EXPECT_EQ(styleBlock(kInitialPalette), "<Style type=\"text/css\">\r\n"
+                                         " <!--\r\n"
+                                         "  Body,Table {\r\n"
+                                         "   color: #000000;\r\n"
+                                         "   background-color: #FFFFFF;\r\n"
+                                         "  }\r\n"
+                                         "\r\n"
+                                         "  A:link { color: #FF0000 }\r\n"
+                                         "  A:visited { color: #00FF00 }\r\n"
+                                         "  A:active { color: #0000FF }\r\n"
+                                         "  A:hover { color: #0000FF }\r\n"
+                                         " -->\r\n"
+                                         "</Style>");
+}
+
+TEST(Outputs, AllZeroAndPaddedDigits) {
+  EXPECT_EQ(bodyTag(uniform(0)), "<Body BgColor=\"#000000\" Text=\"#000000\" Link=\"#000000\" "
+                                 "VLink=\"#000000\" ALink=\"#000000\">");
+  const std::string tag = bodyTag(uniform(10));
+  EXPECT_EQ(tag, "<Body BgColor=\"#0A0A0A\" Text=\"#0A0A0A\" Link=\"#0A0A0A\" "
+                 "VLink=\"#0A0A0A\" ALink=\"#0A0A0A\">");
+  // 171 is AB: every colour in both texts must read #ABABAB, never lower case.
+  const std::string both = bodyTag(uniform(171)) + styleBlock(uniform(171));
+  const std::regex colour("#([0-9A-Za-z]{6})");
+  int colours = 0;
+  for (auto it = std::sregex_iterator(both.begin(), both.end(), colour);
+       it != std::sregex_iterator(); ++it, ++colours)
+    EXPECT_EQ((*it)[1], "ABABAB");
+  EXPECT_EQ(colours, 5 + 6);
+}
+
+TEST(Outputs, ChangingALinkTouchesActiveHoverAndOneAttribute) {
+  Palette p = kInitialPalette;
+  p[Slot::ALink] = {12, 34, 56};
+
+  const std::string before = styleBlock(kInitialPalette), after = styleBlock(p);
+  int changedLines = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) {
+      const std::size_t lineStart = after.rfind('\n', i);
+      const std::string line = after.substr(lineStart + 1, after.find('\r', i) - lineStart - 1);
+      EXPECT_TRUE(line == "  A:active { color: #0C2238 }" || line == "  A:hover { color: #0C2238 }")
+          << line;
+      ++changedLines;
+      i = after.find('\r', i);
+    }
+  }
+  EXPECT_EQ(changedLines, 2);
+  EXPECT_EQ(bodyTag(p), "<Body BgColor=\"#FFFFFF\" Text=\"#000000\" Link=\"#FF0000\" "
+                        "VLink=\"#00FF00\" ALink=\"#0C2238\">");
+}
+
+// Any fifteen channels give texts of fixed length whose colours read back
+// to the channels, with the attributes and rules in their fixed places.
+TEST(Outputs, RandomPalettesKeepShapeAndRoundTrip) {
+  std::mt19937 rng(20261215);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const Slot tagOrder[] = {Slot::Back, Slot::Text, Slot::Link, Slot::VLink, Slot::ALink};
+  const std::size_t tagPos[] = {16, 31, 46, 62, 78};
+  const std::pair<Slot, const char *> styleRules[] = {
+      {Slot::Text, "   color: #"},          {Slot::Back, "background-color: #"},
+      {Slot::Link, "A:link { color: #"},    {Slot::VLink, "A:visited { color: #"},
+      {Slot::ALink, "A:active { color: #"}, {Slot::ALink, "A:hover { color: #"}};
+
+  for (int n = 0; n < 5000; ++n) {
+    Palette p;
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      p.setChannel(i, static_cast<std::uint8_t>(byte(rng)));
+
+    const std::string tag = bodyTag(p), style = styleBlock(p);
+    ASSERT_EQ(tag.size(), kBodyTagLength);
+    ASSERT_EQ(style.size(), kStyleBlockLength);
+    ASSERT_EQ(tag.find_first_of("\r\n"), std::string::npos);
+    ASSERT_EQ(style.substr(style.size() - 8), "</Style>");
+
+    Palette back;
+    for (std::size_t s = 0; s < 5; ++s) {
+      const std::string hex = tag.substr(tagPos[s], 6);
+      ASSERT_EQ(hex, hex6(p[tagOrder[s]]));
+      const auto v = static_cast<ColourValue>(std::stoul(hex, nullptr, 16));
+      back[tagOrder[s]] = {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                           static_cast<std::uint8_t>(v)};
+    }
+    ASSERT_EQ(back, p);
+    for (const auto &[slot, rule] : styleRules) {
+      const std::size_t at = style.find(rule);
+      ASSERT_NE(at, std::string::npos) << rule;
+      ASSERT_EQ(style.substr(at + std::string_view(rule).size(), 6), hex6(p[slot])) << rule;
+    }
+  }
+}
