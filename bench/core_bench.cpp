@@ -10,19 +10,22 @@ namespace {
 
 Palette samplePalette() {
   Palette p;
-  for (std::size_t i = 0; i < kChannelCount; ++i) p.setChannel(i, static_cast<std::uint8_t>(i * 17));
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    p.setChannel(i, static_cast<std::uint8_t>(i * 17));
   return p;
 }
 
 void BM_BodyTag(benchmark::State &state) {
   const Palette p = samplePalette();
-  for (auto _ : state) benchmark::DoNotOptimize(bodyTag(p));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(bodyTag(p));
 }
 BENCHMARK(BM_BodyTag);
 
 void BM_StyleBlock(benchmark::State &state) {
   const Palette p = samplePalette();
-  for (auto _ : state) benchmark::DoNotOptimize(styleBlock(p));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(styleBlock(p));
 }
 BENCHMARK(BM_StyleBlock);
 
