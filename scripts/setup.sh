@@ -11,6 +11,7 @@ run_pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
   qt6-svg-dev qt6-image-formats-plugins
   libjpeg62-turbo-dev
+  libemf2svg-dev librsvg2-dev libwmf-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-urw-base35
 )
 test_pkgs=(
@@ -18,6 +19,7 @@ test_pkgs=(
   clang-format
   xvfb xauth xdotool xclip x11-utils
   desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 case "$mode" in
