@@ -1,11 +1,54 @@
-#include "Output.h"
+// Start-up: the application object, its name and translations, the main
+// window, and the event loop.
+#include "Main.h"
+#include "Unit1.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QTranslator>
 
-#include <cstdio>
+namespace {
+
+// Qt's own texts (dialog buttons, the colour and file choosers) in the
+// user's language, where Qt has them.
+void loadQtTranslations(QApplication &app) {
+  auto *translator = new QTranslator(&app);
+  if (translator->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+}
+
+// For the start-up benchmark: quit as soon as the window has been painted.
+class QuitWhenShown : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *, QEvent *event) override {
+    if (event->type() == QEvent::Paint)
+      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return false;
+  }
+};
+
+} // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
-  std::puts(tintwell::bodyTag(tintwell::kInitialPalette).c_str());
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("Tintwell"));
+  QApplication::setApplicationVersion(QStringLiteral("1.30"));
+  QApplication::setDesktopFileName(QStringLiteral("io.github.tintwell.Tintwell"));
+  QIcon icon(QStringLiteral(":/tintwell/tintwell.svg"));
+  icon.addFile(QStringLiteral(":/tintwell/icon32.png"), QSize(32, 32));
+  QApplication::setWindowIcon(icon);
+  loadQtTranslations(app);
+  tintwell::installFontSubstitutions();
+  tintwell::installVersionBoxFonts();
+
+  TMainForm MainForm;
+  if (qEnvironmentVariableIsSet("TINTWELL_EXIT_WHEN_SHOWN"))
+    MainForm.installEventFilter(new QuitWhenShown(&MainForm));
+  MainForm.show();
+  return app.exec();
 }

@@ -1,0 +1,55 @@
+// A desktop whose dialogs answer from a script and whose message boxes are
+// recorded instead of shown, so window tests run without anyone at the keys.
+#pragma once
+
+#include "Desktop.h"
+
+#include <QColor>
+#include <QColorDialog>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class FakeDesktop : public tintwell::Desktop {
+public:
+  struct Message {
+    QString caption;
+    QString text;
+  };
+  QList<Message> messages;
+
+  // The colour the chooser confirms, or nothing for Cancel. Before it
+  // answers, `whileOpen` runs with the dialog, standing in for the user.
+  std::optional<QColor> colourAnswer;
+  std::function<void(QColorDialog &)> whileOpen;
+  int colourDialogRuns = 0;
+  QColor colourDialogOpenedWith;
+
+  std::optional<QString> pictureAnswer;
+  int pictureDialogRuns = 0;
+
+  bool clipboardBroken = false;
+
+  void showError(QWidget *, const QString &caption, const QString &text) override {
+    messages.append({caption, text});
+  }
+
+  bool runColourDialog(QColorDialog &dialog) override {
+    ++colourDialogRuns;
+    colourDialogOpenedWith = dialog.currentColor();
+    if (whileOpen) whileOpen(dialog);
+    if (!colourAnswer) return false;
+    dialog.setCurrentColor(*colourAnswer);
+    return true;
+  }
+
+  std::optional<QString> runPictureDialog(QFileDialog &) override {
+    ++pictureDialogRuns;
+    return pictureAnswer;
+  }
+
+  QString clipboardText() override {
+    return clipboardBroken ? QString() : tintwell::Desktop::clipboardText();
+  }
+};

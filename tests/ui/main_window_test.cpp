@@ -1,0 +1,313 @@
+// The main window as built: every control's kind, place, caption and initial
+// value; the window itself; the start state; the keyboard focus order; the
+// version box; and Exit.
+#include "Unit1.h"
+#include "Widgets.h"
+#include "WindowFixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char *const kSampleTag = "<Body BgColor=\"#C0D4C0\" Text=\"#000000\" Link=\"#0000FF\" "
+                               "VLink=\"#C000E0\" ALink=\"#C000E0\">";
+
+// The text a control shows: caption, title, edit text or slider position.
+QString shownText(QWidget *w) {
+  if (auto *g = qobject_cast<QGroupBox *>(w)) return g->title();
+  if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
+  if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->text();
+  if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
+  if (auto *s = qobject_cast<QScrollBar *>(w)) return QString::number(s->value());
+  return {};
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+private slots:
+  void controls_data();
+  void controls();
+  void window();
+  void startState();
+  void tabOrder_data();
+  void tabOrder();
+  void fieldSelection();
+  void toolTips();
+  void accessibleNames();
+  void versionBox();
+  void versionBoxIsFreshEachTime();
+  void exitCommitsAndEndsTheLoop();
+};
+
+void MainWindowTest::controls_data() {
+  QTest::addColumn<QString>("className");
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("fontPx");
+  QTest::addColumn<bool>("bold");
+
+  const auto row = [](const char *name, const char *cls, const char *parent, QRect g,
+                      const QString &text, int px, bool bold = false) {
+    QTest::newRow(name) << QString::fromLatin1(cls) << QString::fromLatin1(parent) << g << text
+                        << px << bold;
+  };
+  row("HTMLGroup", "QGroupBox", "MainForm", {8, 0, 593, 45}, "Body Tag", 13);
+  row("Panel", "QFrame", "MainForm", {8, 54, 250, 240}, "", 21);
+  row("BackG", "QGroupBox", "MainForm", {272, 48, 161, 80}, "Back", 13);
+  row("TextG", "QGroupBox", "MainForm", {272, 131, 161, 80}, "Text", 13);
+  row("LinkG", "QGroupBox", "MainForm", {272, 214, 161, 80}, "Link", 13);
+  row("VLinkG", "QGroupBox", "MainForm", {440, 49, 161, 80}, "VLink", 13);
+  row("ALinkG", "QGroupBox", "MainForm", {440, 131, 161, 80}, "ALink", 13);
+  row("ButtonIMG", "QPushButton", "MainForm", {440, 220, 75, 25}, "Load Picture", 12);
+  row("ButtonTXT", "QPushButton", "MainForm", {440, 246, 75, 25}, "Text OFF", 11);
+  row("ButtonVer", "QPushButton", "MainForm", {440, 272, 75, 25}, "Version", 12);
+  row("BitBtnEXT", "tintwell::PictureButton", "MainForm", {520, 220, 80, 77}, "Exit", 12, true);
+  row("Button2", "QPushButton", "HTMLGroup", {539, 20, 50, 19}, "Send", 13);
+  row("EditHTML", "QLineEdit", "HTMLGroup", {8, 20, 529, 19}, kSampleTag, 11);
+  row("RadioButton1", "QRadioButton", "HTMLGroup", {416, 9, 49, 9}, "HTML", 11);
+  row("RadioButton2", "QRadioButton", "HTMLGroup", {472, 9, 49, 9}, "Style", 11);
+  // With no picture the picture box covers nothing, at its corner.
+  row("Image", "tintwell::ImageBox", "Panel", {50, 26, 0, 0}, "", 21);
+  row("LabelT", "QLabel", "Panel", {63, 184, 35, 16}, "Text", 16, true);
+  row("LabelL", "QLabel", "Panel", {63, 208, 32, 16}, "Link", 16, true);
+  row("LabelV", "QLabel", "Panel", {143, 184, 43, 16}, "VLink", 16, true);
+  row("LabelA", "QLabel", "Panel", {143, 208, 43, 16}, "ALink", 16, true);
+
+  struct Group {
+    const char *box, *prefix, *slot;
+    int r, g, b;
+  };
+  const Group groups[] = {{"BackG", "B", "Back", 255, 255, 255},
+                          {"TextG", "T", "Text", 0, 0, 0},
+                          {"LinkG", "L", "Link", 255, 0, 0},
+                          {"VLinkG", "V", "VLink", 0, 255, 0},
+                          {"ALinkG", "A", "ALink", 0, 0, 255}};
+  int label = 1;
+  for (const Group &g : groups) {
+    const auto name = [&](const char *what) {
+      return (QString::fromLatin1(g.prefix) + what).toLatin1();
+    };
+    const QRect labelRects[] = {{10, 20, 10, 13}, {10, 38, 11, 13}, {10, 56, 10, 13}};
+    const char *letters[] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c)
+      row(QByteArray("Label" + QByteArray::number(label++)).constData(), "QLabel", g.box,
+          labelRects[c], letters[c], 13, true);
+    row(QByteArray("ColorPicButton").append(g.slot).constData(), "QToolButton", g.box,
+        {129, 9, 25, 9}, "", 13);
+    const int values[] = {g.r, g.g, g.b};
+    const int sliderTop[] = {22, 41, 58}, editTop[] = {18, 36, 54};
+    for (int c = 0; c < 3; ++c) {
+      row(name("Sc").append(letters[c]).constData(), "QScrollBar", g.box, {24, sliderTop[c], 100, 10},
+          QString::number(values[c]), 13);
+      row(name("Ed").append(letters[c]).constData(), "QLineEdit", g.box, {128, editTop[c], 25, 19},
+          QString::number(values[c]), 11);
+    }
+    if (QByteArray(g.prefix) != "B") {
+      row(name("On").constData(), "QRadioButton", g.box, {40, 10, 40, 9}, "ON", 11);
+      row(name("Off").constData(), "QRadioButton", g.box, {80, 10, 40, 9}, "OFF", 11);
+    }
+  }
+}
+
+void MainWindowTest::controls() {
+  QFETCH(QString, className);
+  QFETCH(QString, parent);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+  QFETCH(int, fontPx);
+  QFETCH(bool, bold);
+
+  Window w;
+  QWidget *c = w.get(QTest::currentDataTag());
+  QVERIFY2(c, "no control by that name");
+  QCOMPARE(c->metaObject()->className(), className);
+  QCOMPARE(c->parentWidget()->objectName(), parent);
+  QCOMPARE(c->geometry(), geometry);
+  QCOMPARE(shownText(c), text);
+  QCOMPARE(c->font().pixelSize(), fontPx);
+  QCOMPARE(c->font().bold(), bold);
+  QCOMPARE(c->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+}
+
+void MainWindowTest::window() {
+  Window w;
+  TMainForm &f = *w.form;
+  QCOMPARE(f.windowTitle(), QStringLiteral("Tintwell"));
+  QCOMPARE(f.size(), QSize(606, 302));
+  QCOMPARE(f.minimumSize(), f.maximumSize());
+  QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+  QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+  QVERIFY(f.windowFlags() & Qt::WindowCloseButtonHint);
+  QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::black));
+  QCOMPARE(f.font().pixelSize(), 21);
+  QCOMPARE(f.ColorDialog1->parent(), &f);
+  QCOMPARE(f.OpenPictureDialog->parent(), &f);
+}
+
+void MainWindowTest::startState() {
+  Window w;
+  QCOMPARE(w.focusName(), QStringLiteral("BEdR"));
+  QCOMPARE(w.field("BEdR")->selectedText(), QStringLiteral("255"));
+  // No handler ran while the window was built: the stored sample tag is still there.
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(kSampleTag));
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+  for (const char *on : {"TOn", "LOn", "VOn", "AOn", "RadioButton1"})
+    QVERIFY2(w.get<QRadioButton>(on)->isChecked(), on);
+  for (const char *off : {"TOff", "LOff", "VOff", "AOff", "RadioButton2"})
+    QVERIFY2(!w.get<QRadioButton>(off)->isChecked(), off);
+  for (const char *label : {"LabelT", "LabelL", "LabelV", "LabelA"})
+    QVERIFY2(w.get(label)->isVisible(), label);
+  QCOMPARE(w.form->ButtonTXT->text(), QStringLiteral("Text OFF"));
+  QVERIFY(!w.form->Image->hasPicture());
+  QCOMPARE(w.form->Panel->palette().color(QPalette::Window), QColor(Qt::white));
+  QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  QCOMPARE(w.form->LabelV->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+  QCOMPARE(w.form->LabelA->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(w.form->ColorDialog1->currentColor(), QColor(Qt::black));
+}
+
+void MainWindowTest::tabOrder_data() {
+  QTest::addColumn<QStringList>("checkFirst");
+  QTest::addColumn<QStringList>("walk");
+  const QString groups = "TEdR TEdG TEdB %1 LEdR LEdG LEdB %2 VEdR VEdG VEdB %3 AEdR AEdG AEdB %4";
+  const QString tail = " Button2 %1 ButtonIMG ButtonVer BitBtnEXT ButtonTXT BEdR";
+  QTest::newRow("at start") << QStringList()
+                            << ("BEdG BEdB " + groups.arg("TOn", "LOn", "VOn", "AOn") +
+                                tail.arg("RadioButton1"))
+                                   .split(' ');
+  QTest::newRow("other buttons checked")
+      << QStringList{"TOff", "VOff", "RadioButton2"}
+      << ("BEdG BEdB " + groups.arg("TOff", "LOn", "VOff", "AOn") + tail.arg("RadioButton2"))
+             .split(' ');
+}
+
+void MainWindowTest::tabOrder() {
+  QFETCH(QStringList, checkFirst);
+  QFETCH(QStringList, walk);
+  Window w;
+  for (const QString &name : checkFirst) w.get<QRadioButton>(name.toLatin1())->setChecked(true);
+  QStringList seen;
+  for (int i = 0; i < walk.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    seen << w.focusName();
+  }
+  QCOMPARE(seen, walk);
+
+  // Shift+Tab walks back.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  QCOMPARE(w.focusName(), QStringLiteral("ButtonTXT"));
+}
+
+void MainWindowTest::fieldSelection() {
+  Window w;
+  // From the keyboard the whole text is selected; Enter moves on like Tab.
+  QTest::keyClick(w.field("BEdR"), Qt::Key_Tab);
+  QCOMPARE(w.field("BEdG")->selectedText(), QStringLiteral("255"));
+  QTest::keyClick(w.field("BEdG"), Qt::Key_Return);
+  QCOMPARE(w.focusName(), QStringLiteral("BEdB"));
+  QCOMPARE(w.field("BEdB")->selectedText(), QStringLiteral("255"));
+  QTest::keyClick(w.field("BEdB"), Qt::Key_Return);
+  QCOMPARE(w.focusName(), QStringLiteral("TEdR"));
+  QCOMPARE(w.field("TEdR")->selectedText(), QStringLiteral("0"));
+  // A mouse click only places the caret.
+  QLineEdit *link = w.field("LEdR");
+  QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+  QCOMPARE(w.focusName(), QStringLiteral("LEdR"));
+  QVERIFY(!link->hasSelectedText());
+  // Enter in the last field of a group goes to the group's checked radio button.
+  QTest::keyClick(w.field("TEdR"), Qt::Key_Return);
+  w.field("TEdB")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w.field("TEdB"), Qt::Key_Return);
+  QCOMPARE(w.focusName(), QStringLiteral("TOn"));
+}
+
+void MainWindowTest::toolTips() {
+  Window w;
+  const QHash<QString, QString> expected{{"Button2", "クリップボードへコピー"},
+                                         {"ButtonIMG", "表示する画像を選択"},
+                                         {"ButtonTXT", "画像ボックスのテキスト表示"},
+                                         {"ButtonVer", "Version情報"},
+                                         {"BitBtnEXT", "終了"}};
+  for (QWidget *c : w.form->findChildren<QWidget *>()) {
+    if (c->window() != w.form.get()) continue;
+    QCOMPARE(c->toolTip(), expected.value(c->objectName()));
+  }
+}
+
+void MainWindowTest::accessibleNames() {
+  Window w;
+  QCOMPARE(w.slider("LScG")->accessibleName(), QStringLiteral("Link green"));
+  QCOMPARE(w.field("BEdR")->accessibleName(), QStringLiteral("Back red"));
+  QCOMPARE(w.field("AEdB")->accessibleName(), QStringLiteral("ALink blue"));
+  QCOMPARE(w.get("ColorPicButtonLink")->accessibleName(), QStringLiteral("Pick Link colour"));
+  for (QScrollBar *s : w.form->sliders) QVERIFY(!s->accessibleName().isEmpty());
+}
+
+void MainWindowTest::versionBox() {
+  Window w;
+  QPointer<TForm1> seen;
+  bool escapeKeptItOpen = false;
+  QTimer::singleShot(0, [&] {
+    seen = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
+    if (!seen) return;
+    QCOMPARE(seen, w.form->Form1);
+    QCOMPARE(seen->parent(), w.form.get());
+    QVERIFY(seen->isModal());
+    QCOMPARE(seen->windowTitle(), QStringLiteral("Version情報"));
+    QCOMPARE(seen->size(), QSize(309, 184));
+    QCOMPARE(seen->Panel1->text(), QStringLiteral("Tintwell"));
+    QCOMPARE(seen->Label1->text(), QStringLiteral("Version 1.30"));
+    QCOMPARE(seen->Image1->pixmap().size(), QSize(500, 250));
+    QCOMPARE(QApplication::focusWidget(), seen->Button1);
+    QTest::keyClick(seen, Qt::Key_Escape);
+    escapeKeptItOpen = seen->isVisible();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  QTest::mouseClick(w.form->ButtonVer, Qt::LeftButton);
+  QVERIFY(seen);
+  QVERIFY(escapeKeptItOpen);
+  QVERIFY(!seen->isVisible());
+  QCOMPARE(w.form->Form1, nullptr);
+  // Released once the events in progress are handled.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(!seen);
+}
+
+void MainWindowTest::versionBoxIsFreshEachTime() {
+  Window w;
+  QList<QPointer<TForm1>> boxes;
+  for (int i = 0; i < 2; ++i) {
+    QTimer::singleShot(0, [&] {
+      auto *box = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
+      boxes << box;
+      if (box) box->Button1->click();
+    });
+    w.form->ButtonVerClick(w.form->ButtonVer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  QCOMPARE(boxes.size(), 2);
+  QVERIFY(!boxes[0] && !boxes[1]);
+}
+
+void MainWindowTest::exitCommitsAndEndsTheLoop() {
+  Window w;
+  QTest::keyClicks(w.field("BEdR"), "12");
+  QTimer::singleShot(0, [&] { QTest::mouseClick(w.form->BitBtnEXT, Qt::LeftButton); });
+  // A watchdog, should Exit fail to end the loop.
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+  QCOMPARE(QCoreApplication::exec(), 0);
+  QCOMPARE(w.slider("BScR")->value(), 12);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

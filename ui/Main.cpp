@@ -1,0 +1,500 @@
+#include "Main.h"
+
+#include "Colour.h"
+#include "MainLayout.h"
+#include "Output.h"
+#include "Unit1.h"
+#include "Widgets.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolButton>
+
+#include <limits>
+
+using namespace tintwell;
+using tintwell::layout::Ink;
+using tintwell::layout::Kind;
+
+namespace tintwell {
+
+void installFontSubstitutions() {
+  QFont::insertSubstitutions(QString::fromUtf8(layout::kFontFace),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                              QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
+                              QStringLiteral("VL PGothic"), QStringLiteral("DejaVu Sans")});
+}
+
+std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
+                                       const QString &text) {
+  const auto mods = modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+  if (mods & (Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+  switch (key) {
+  case Qt::Key_Backspace: return 8;
+  case Qt::Key_Return:
+  case Qt::Key_Enter: return 13;
+  case Qt::Key_Escape: return 27;
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab: return std::nullopt;
+  default: break;
+  }
+  if (mods & Qt::ControlModifier) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<char32_t>(key - Qt::Key_A + 1);
+    switch (key) {
+    case Qt::Key_BracketLeft: return 27;
+    case Qt::Key_Backslash: return 28;
+    case Qt::Key_BracketRight: return 29;
+    default: return std::nullopt;
+    }
+  }
+  if (text.isEmpty()) return std::nullopt;
+  const QList<uint> ucs4 = text.toUcs4();
+  if (ucs4.isEmpty()) return std::nullopt;
+  return static_cast<char32_t>(ucs4.first());
+}
+
+} // namespace tintwell
+
+namespace {
+
+QColor inkColour(Ink ink) {
+  switch (ink) {
+  case Ink::White: return Qt::white;
+  case Ink::Red: return QColor(255, 0, 0);
+  case Ink::Green: return QColor(0, 128, 0);
+  case Ink::Blue: return QColor(0, 0, 255);
+  case Ink::Lime: return QColor(0, 255, 0);
+  case Ink::WindowText: return QApplication::palette().color(QPalette::WindowText);
+  case Ink::Default: break;
+  }
+  return {};
+}
+
+QFont faceFont(int px, bool bold) {
+  QFont f(QString::fromUtf8(layout::kFontFace));
+  f.setPixelSize(px);
+  f.setBold(bold);
+  return f;
+}
+
+QColor toQColor(ColourValue v) {
+  const Rgb c = fromColourValue(v);
+  return QColor(c.r, c.g, c.b);
+}
+
+const char *const kChannelWord[] = {"red", "green", "blue"};
+
+} // namespace
+
+TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      desktop_(desktop ? std::move(desktop) : std::make_unique<Desktop>()) {
+  applyLayout();
+  connectHandlers();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::applyLayout() {
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(QStringLiteral("Tintwell"));
+  setFixedSize(layout::kClientWidth, layout::kClientHeight);
+  setFont(faceFont(layout::kDefaultFontPx, false));
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+
+  QHash<QString, QWidget *> byName;
+  for (const layout::Row &r : layout::mainFormRows()) {
+    QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
+    QWidget *w = nullptr;
+    switch (r.kind) {
+    case Kind::GroupBox: w = new QGroupBox(r.text, parent); break;
+    case Kind::Panel: {
+      auto *frame = new QFrame(parent);
+      frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+      frame->setAutoFillBackground(true);
+      QPalette pal = frame->palette();
+      pal.setColor(QPalette::Window, toQColor(toColourValue(kInitialPalette[Slot::Back])));
+      frame->setPalette(pal);
+      w = frame;
+      break;
+    }
+    case Kind::Label: {
+      auto *label = new QLabel(r.text, parent);
+      label->setAutoFillBackground(r.parent == QLatin1String("Panel"));
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      w = label;
+      break;
+    }
+    case Kind::Edit: {
+      auto *edit = new QLineEdit(r.text, parent);
+      edit->setMaxLength(std::numeric_limits<int>::max());
+      w = edit;
+      break;
+    }
+    case Kind::Button: {
+      auto *b = new QPushButton(r.text, parent);
+      b->setAutoDefault(false);
+      w = b;
+      break;
+    }
+    case Kind::PictureButton: {
+      auto *b = new PictureButton(r.text, parent);
+      b->setAutoDefault(false);
+      b->setIcon(QIcon(QStringLiteral(":/tintwell/exit.png")));
+      b->setIconSize({PictureButton::kGlyph, PictureButton::kGlyph});
+      w = b;
+      break;
+    }
+    case Kind::SpeedButton: {
+      auto *b = new QToolButton(parent);
+      b->setFocusPolicy(Qt::NoFocus);
+      b->setAutoRaise(false);
+      w = b;
+      break;
+    }
+    case Kind::Radio: {
+      auto *b = new QRadioButton(r.text, parent);
+      b->setChecked(r.checked);
+      w = b;
+      break;
+    }
+    case Kind::ScrollBar: {
+      auto *s = new QScrollBar(Qt::Horizontal, parent);
+      s->setRange(0, 255);
+      s->setSingleStep(1);
+      s->setPageStep(1);
+      s->setFocusPolicy(Qt::NoFocus);
+      s->setValue(r.text.toInt());
+      w = s;
+      break;
+    }
+    case Kind::Image: {
+      auto *image = new ImageBox(parent);
+      // Without a picture the box sizes itself to nothing at its corner.
+      image->setGeometry(r.geometry.left(), r.geometry.top(), 0, 0);
+      w = image;
+      break;
+    }
+    }
+    w->setObjectName(r.name);
+    if (r.kind != Kind::Image) w->setGeometry(r.geometry);
+    if (r.fontPx > 0) w->setFont(faceFont(r.fontPx, r.bold));
+    if (r.ink != Ink::Default) {
+      QPalette pal = w->palette();
+      const QColor c = inkColour(r.ink);
+      pal.setColor(r.kind == Kind::PictureButton ? QPalette::ButtonText : QPalette::WindowText, c);
+      w->setPalette(pal);
+    }
+    if (!r.tip.isEmpty()) w->setToolTip(r.tip);
+    byName.insert(r.name, w);
+  }
+
+  const auto get = [&byName](const char *name) { return byName.value(QLatin1String(name)); };
+  HTMLGroup = qobject_cast<QGroupBox *>(get("HTMLGroup"));
+  Panel = qobject_cast<QFrame *>(get("Panel"));
+  Image = qobject_cast<ImageBox *>(get("Image"));
+  LabelT = qobject_cast<QLabel *>(get("LabelT"));
+  LabelL = qobject_cast<QLabel *>(get("LabelL"));
+  LabelV = qobject_cast<QLabel *>(get("LabelV"));
+  LabelA = qobject_cast<QLabel *>(get("LabelA"));
+  Button2 = qobject_cast<QPushButton *>(get("Button2"));
+  ButtonIMG = qobject_cast<QPushButton *>(get("ButtonIMG"));
+  ButtonTXT = qobject_cast<QPushButton *>(get("ButtonTXT"));
+  ButtonVer = qobject_cast<QPushButton *>(get("ButtonVer"));
+  BitBtnEXT = qobject_cast<PictureButton *>(get("BitBtnEXT"));
+  EditHTML = qobject_cast<QLineEdit *>(get("EditHTML"));
+  RadioButton1 = qobject_cast<QRadioButton *>(get("RadioButton1"));
+  RadioButton2 = qobject_cast<QRadioButton *>(get("RadioButton2"));
+
+  for (std::size_t s = 0; s < kSlots.size(); ++s) {
+    const Slot slot = kSlots[s];
+    const QString prefix(QChar::fromLatin1(slotPrefix(slot)));
+    const QString slotWord = QString::fromUtf8(slotName(slot).data());
+    for (std::size_t c = 0; c < 3; ++c) {
+      const QChar ch = QChar::fromLatin1("RGB"[c]);
+      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(prefix + "Sc" + ch));
+      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(prefix + "Ed" + ch));
+      const QString spoken = slotWord + ' ' + QLatin1String(kChannelWord[c]);
+      sliders[s * 3 + c]->setAccessibleName(spoken);
+      fields[s * 3 + c]->setAccessibleName(spoken);
+    }
+    pickButtons[s] = qobject_cast<QToolButton *>(byName.value("ColorPicButton" + slotWord));
+    pickButtons[s]->setAccessibleName(tr("Pick %1 colour").arg(slotWord));
+    if (slot != Slot::Back) {
+      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "On"));
+      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "Off"));
+    }
+  }
+
+  // The tag field: read-only, reachable by the mouse only, in the tooltip colours.
+  EditHTML->setReadOnly(true);
+  EditHTML->setFocusPolicy(Qt::ClickFocus);
+  QPalette tagPalette = EditHTML->palette();
+  tagPalette.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
+  tagPalette.setColor(QPalette::Text, QApplication::palette().color(QPalette::WindowText));
+  EditHTML->setPalette(tagPalette);
+  EditHTML->setCursorPosition(0);
+
+  for (QLineEdit *f : fields) f->setAttribute(Qt::WA_InputMethodEnabled, false);
+  Panel->setFocusPolicy(Qt::NoFocus);
+
+  // The dialogs, owned by the window for the whole run.
+  ColorDialog1 = new QColorDialog(this);
+  ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
+  ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
+  ColorDialog1->setCurrentColor(Qt::black);
+  OpenPictureDialog = new QFileDialog(this);
+  OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
+
+  // Keyboard focus order.
+  QWidget *previous = nullptr;
+  for (const QString &name : layout::tabOrder()) {
+    QWidget *w = byName.value(name);
+    if (previous) setTabOrder(previous, w);
+    previous = w;
+  }
+  updateRadioTabStops();
+
+  // Centred on the screen, with the focus in the first field and its text selected.
+  if (const QScreen *screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  fields[0]->setFocus(Qt::TabFocusReason);
+  fields[0]->selectAll();
+}
+
+void TMainForm::connectHandlers() {
+  connect(BitBtnEXT, &QPushButton::clicked, this, [this] { BitBtnEXTClick(BitBtnEXT); });
+  connect(ButtonVer, &QPushButton::clicked, this, [this] { ButtonVerClick(ButtonVer); });
+  connect(ButtonTXT, &QPushButton::clicked, this, [this] { ButtonTXTClick(ButtonTXT); });
+  connect(ButtonIMG, &QPushButton::clicked, this, [this] { ButtonIMGClick(ButtonIMG); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+  for (QScrollBar *s : sliders)
+    connect(s, &QScrollBar::valueChanged, this, [this, s] { ScrollBarChange(s); });
+  for (QLineEdit *f : fields) f->installEventFilter(this);
+  for (std::size_t i = 0; i < onButtons.size(); ++i) {
+    for (QRadioButton *b : {onButtons[i], offButtons[i]})
+      connect(b, &QRadioButton::toggled, this, [this, b](bool checked) {
+        updateRadioTabStops();
+        if (checked) RadioClick(b);
+      });
+  }
+  for (QRadioButton *b : {RadioButton1, RadioButton2})
+    connect(b, &QRadioButton::toggled, this, [this] { updateRadioTabStops(); });
+  for (QToolButton *b : pickButtons)
+    connect(b, &QToolButton::clicked, this, [this, b] { ColorPicButtonClick(b); });
+  for (QWidget *w : {static_cast<QWidget *>(Panel), static_cast<QWidget *>(LabelT),
+                     static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
+                     static_cast<QWidget *>(LabelA)})
+    w->installEventFilter(this);
+}
+
+void TMainForm::updateRadioTabStops() {
+  std::vector<QRadioButton *> all{RadioButton1, RadioButton2};
+  all.insert(all.end(), onButtons.begin(), onButtons.end());
+  all.insert(all.end(), offButtons.begin(), offButtons.end());
+  for (QRadioButton *b : all) b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
+  switch (event->type()) {
+  case QEvent::KeyPress: {
+    auto *key = static_cast<QKeyEvent *>(event);
+    auto ch = typedCharacter(key->key(), key->modifiers(), key->text());
+    if (!ch) return false;
+    EditKeyPress(watched, *ch);
+    return *ch == 0;
+  }
+  case QEvent::FocusOut: {
+    // Only a move to another control of this window counts as leaving a
+    // field; a dialog, a menu or another window taking the focus does not.
+    const auto reason = static_cast<QFocusEvent *>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      EditExit(watched);
+    return false;
+  }
+  case QEvent::MouseButtonDblClick:
+    if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+      ColorPicButtonClick(watched);
+      return true;
+    }
+    return false;
+  default: return false;
+  }
+}
+
+// --- handlers -------------------------------------------------------------------
+
+void TMainForm::BitBtnEXTClick(QObject *) { QCoreApplication::quit(); }
+
+void TMainForm::ButtonVerClick(QObject *) {
+  Form1 = new TForm1(this);
+  Form1->exec();
+  Form1->deleteLater();
+  Form1 = nullptr;
+}
+
+void TMainForm::EditKeyPress(QObject *, char32_t &key) {
+  switch (filterKey(key)) {
+  case KeyVerdict::Pass: return;
+  case KeyVerdict::MoveOn:
+    key = 0;
+    focusNextChild();
+    return;
+  case KeyVerdict::Reject:
+    key = 0;
+    desktop_->showError(this, QString::fromUtf8(kKeyErrorCaption.data(), kKeyErrorCaption.size()),
+                        QString::fromUtf8(kKeyErrorText.data(), kKeyErrorText.size()));
+    return;
+  }
+}
+
+void TMainForm::EditExit(QObject *sender) {
+  auto *field = qobject_cast<QLineEdit *>(sender);
+  if (!field) return;
+  const auto index = static_cast<std::size_t>(
+      std::find(fields.begin(), fields.end(), field) - fields.begin());
+  if (index >= fields.size()) return;
+
+  if (const auto committed = commitText(field->text().toStdString())) {
+    field->setText(QString::fromStdString(*committed));
+  } else {
+    field->setText(QString::number(sliders[index]->value()));
+    desktop_->showError(this, tr("Not a Number"),
+                        tr("\"%1\" needs a whole number from 0 to 255.\n"
+                           "The field has been set back to %2.")
+                            .arg(field->accessibleName(), field->text()));
+  }
+
+  const Palette p = fieldPalette();
+  for (std::size_t i = 0; i < kChannelCount; ++i) sliders[i]->setValue(p.channel(i));
+  ColorChange();
+  TagOut();
+}
+
+void TMainForm::ScrollBarChange(QObject *) {
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    fields[i]->setText(QString::number(sliders[i]->value()));
+  ColorChange();
+  TagOut();
+}
+
+Palette TMainForm::fieldPalette() const {
+  Palette p;
+  for (std::size_t i = 0; i < kChannelCount; ++i) {
+    const auto v = channelValue(fields[i]->text().toStdString());
+    p.setChannel(i, v ? *v : static_cast<std::uint8_t>(sliders[i]->value()));
+  }
+  return p;
+}
+
+void TMainForm::ColorChange() {
+  const Palette p = fieldPalette();
+  QPalette panel = Panel->palette();
+  panel.setColor(QPalette::Window, toQColor(toColourValue(p[Slot::Back])));
+  Panel->setPalette(panel);
+  const std::array<std::pair<QLabel *, Slot>, 4> words{
+      {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
+  for (const auto &[label, slot] : words) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, toQColor(toColourValue(p[slot])));
+    label->setPalette(pal);
+  }
+}
+
+void TMainForm::TagOut() {
+  EditHTML->setText(QString::fromLatin1(bodyTag(fieldPalette())));
+  EditHTML->setCursorPosition(0);
+}
+
+void TMainForm::RadioClick(QObject *) {
+  LabelT->setVisible(onButtons[0]->isChecked());
+  LabelL->setVisible(onButtons[1]->isChecked());
+  LabelV->setVisible(onButtons[2]->isChecked());
+  LabelA->setVisible(onButtons[3]->isChecked());
+}
+
+void TMainForm::ButtonTXTClick(QObject *) {
+  if (onButtons[0]->isChecked()) {
+    for (std::size_t i = 0; i < onButtons.size(); ++i) {
+      onButtons[i]->setChecked(false);
+      offButtons[i]->setChecked(true);
+    }
+    ButtonTXT->setText(QStringLiteral("Text ON"));
+  } else {
+    for (std::size_t i = 0; i < onButtons.size(); ++i) {
+      onButtons[i]->setChecked(true);
+      offButtons[i]->setChecked(false);
+    }
+    ButtonTXT->setText(QStringLiteral("Text OFF"));
+  }
+}
+
+void TMainForm::ButtonIMGClick(QObject *) {}
+
+void TMainForm::Button2Click(QObject *) {
+  QString expected;
+  if (RadioButton1->isChecked()) {
+    desktop_->copyFromEdit(*EditHTML);
+    expected = EditHTML->text();
+  } else {
+    expected = QString::fromLatin1(styleBlock(fieldPalette()));
+    desktop_->setClipboardText(expected);
+  }
+  if (desktop_->clipboardText() != expected)
+    desktop_->showError(this, tr("Clipboard Error"),
+                        tr("The text could not be put on the clipboard.\n"
+                           "Another program may be holding it; please try Send again."));
+}
+
+void TMainForm::setSlot(int slot, int r, int g, int b) {
+  sliders[slot * 3 + 0]->setValue(r);
+  sliders[slot * 3 + 1]->setValue(g);
+  sliders[slot * 3 + 2]->setValue(b);
+}
+
+void TMainForm::ColorPicButtonClick(QObject *sender) {
+  const QColor before = ColorDialog1->currentColor();
+  std::array<QColor, 16> custom;
+  for (int i = 0; i < 16; ++i) custom[i] = QColorDialog::customColor(i);
+
+  if (!desktop_->runColourDialog(*ColorDialog1)) {
+    // Cancel: nothing changes, not even the chooser's own colours.
+    ColorDialog1->setCurrentColor(before);
+    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, custom[i]);
+    return;
+  }
+  const QColor chosen = ColorDialog1->currentColor();
+  const Rgb c = fromColourValue(toColourValue({static_cast<std::uint8_t>(chosen.red()),
+                                               static_cast<std::uint8_t>(chosen.green()),
+                                               static_cast<std::uint8_t>(chosen.blue())}));
+
+  static const std::array<std::pair<const char *, const char *>, 5> senders{{
+      {"ColorPicButtonBack", "Panel"},
+      {"ColorPicButtonText", "LabelT"},
+      {"ColorPicButtonLink", "LabelL"},
+      {"ColorPicButtonVLink", "LabelV"},
+      {"ColorPicButtonALink", "LabelA"},
+  }};
+  const QString name = sender ? sender->objectName() : QString();
+  for (std::size_t slot = 0; slot < senders.size(); ++slot) {
+    if (name == QLatin1String(senders[slot].first) || name == QLatin1String(senders[slot].second)) {
+      setSlot(static_cast<int>(slot), c.r, c.g, c.b);
+      return;
+    }
+  }
+}

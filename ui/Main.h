@@ -1,0 +1,112 @@
+// Tintwell's main window.
+//
+// How input reaches the display: the fifteen channel sliders hold the colour.
+// Moving one runs ScrollBarChange, which rewrites all fifteen fields from the
+// sliders and recalculates: ColorChange paints the preview, TagOut rebuilds
+// the tag in EditHTML. Typed keys pass EditKeyPress's filter; leaving a field
+// runs EditExit, which commits the text and sets the sliders, so the change
+// travels the same road. The colour chooser sets sliders too. Send copies the
+// tag, or the style block built from the fields, to the clipboard.
+#pragma once
+
+#include "Desktop.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class QColorDialog;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QToolButton;
+class QFrame;
+
+namespace tintwell {
+
+class ImageBox;
+class PictureButton;
+struct Palette;
+
+} // namespace tintwell
+
+class TForm1;
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TMainForm(std::unique_ptr<tintwell::Desktop> desktop = nullptr,
+                     QWidget *parent = nullptr);
+  ~TMainForm() override;
+
+  // Event handlers; each receives the control that raised the event.
+  void BitBtnEXTClick(QObject *sender);
+  void ButtonVerClick(QObject *sender);
+  // May set key to 0, so that the field never receives it.
+  void EditKeyPress(QObject *sender, char32_t &key);
+  void EditExit(QObject *sender);
+  void ScrollBarChange(QObject *sender);
+  void ColorChange();
+  void ButtonTXTClick(QObject *sender);
+  void RadioClick(QObject *sender);
+  void TagOut();
+  void ButtonIMGClick(QObject *sender);
+  void Button2Click(QObject *sender);
+  void ColorPicButtonClick(QObject *sender);
+
+  // The controls, by the names the window gives them.
+  QGroupBox *HTMLGroup = nullptr;
+  QFrame *Panel = nullptr;
+  tintwell::ImageBox *Image = nullptr;
+  QLabel *LabelT = nullptr, *LabelL = nullptr, *LabelV = nullptr, *LabelA = nullptr;
+  QPushButton *Button2 = nullptr, *ButtonIMG = nullptr, *ButtonTXT = nullptr,
+              *ButtonVer = nullptr;
+  tintwell::PictureButton *BitBtnEXT = nullptr;
+  QLineEdit *EditHTML = nullptr;
+  QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;
+  // Slot order Back, Text, Link, VLink, ALink; R, G, B within a slot.
+  std::array<QScrollBar *, 15> sliders{};
+  std::array<QLineEdit *, 15> fields{};
+  // Text, Link, VLink, ALink.
+  std::array<QRadioButton *, 4> onButtons{};
+  std::array<QRadioButton *, 4> offButtons{};
+  std::array<QToolButton *, 5> pickButtons{};
+  QColorDialog *ColorDialog1 = nullptr;
+  QFileDialog *OpenPictureDialog = nullptr;
+  // The version box while it is open.
+  TForm1 *Form1 = nullptr;
+
+  tintwell::Desktop &desktop() { return *desktop_; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void applyLayout();
+  void connectHandlers();
+  void updateRadioTabStops();
+  tintwell::Palette fieldPalette() const;
+  void setSlot(int slot, int r, int g, int b);
+
+  std::unique_ptr<tintwell::Desktop> desktop_;
+};
+
+namespace tintwell {
+
+// Maps the window's font faces onto faces installed here. Call once after
+// the application object exists.
+void installFontSubstitutions();
+
+// The character a key press types, as a classic edit control's character
+// event sees it: printable characters, Backspace (8), Enter (13), Escape
+// (27) and Ctrl+letter control characters. Keys that type nothing (arrows,
+// Delete, function keys, Alt combinations) give no character.
+std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
+                                       const QString &text);
+
+} // namespace tintwell

@@ -1,0 +1,46 @@
+// Small widgets the main window needs beyond Qt's stock ones.
+#pragma once
+
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tintwell {
+
+// The preview's picture box. It draws its picture stretched to its own size,
+// is transparent where the picture is, and swallows double-clicks so that a
+// double-click on a shown picture picks nothing.
+class ImageBox : public QWidget {
+  Q_OBJECT
+public:
+  explicit ImageBox(QWidget *parent = nullptr);
+
+  void setPicture(const QImage &image);
+  void clearPicture();
+  const QImage &picture() const { return picture_; }
+  bool hasPicture() const { return !picture_.isNull(); }
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+  QImage picture_;
+};
+
+// A push button that draws a picture 5 pixels from its left edge and its
+// caption 10 pixels right of the picture, in its own text colour.
+class PictureButton : public QPushButton {
+  Q_OBJECT
+public:
+  using QPushButton::QPushButton;
+
+  static constexpr int kMargin = 5;
+  static constexpr int kSpacing = 10;
+  static constexpr int kGlyph = 27;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+};
+
+} // namespace tintwell
