@@ -1,0 +1,301 @@
+#include "Jpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include <jpeglib.h>
+
+namespace tintwell::pictures {
+namespace {
+
+// Everything libjpeg touches lives in one trivially destructible block. The functions that call
+// libjpeg set a jump point and hold no object with a destructor, so an error's longjmp skips
+// nothing but C frames.
+struct ErrorManager {
+  jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct ProgressMonitor {
+  jpeg_progress_mgr pub; // first member
+  int maxScans;
+};
+
+struct Session {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  ProgressMonitor progress;
+  bool created;
+  unsigned char *cmykRow; // malloc'd row buffer for CMYK pictures
+};
+static_assert(std::is_trivially_destructible_v<Session>);
+
+extern "C" {
+
+[[noreturn]] void onError(j_common_ptr cinfo) {
+  auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+
+// Warnings (corrupt data, a premature end of the file) are not fatal: the picture shows what
+// could be decoded. Nothing is printed.
+void onMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) ++cinfo->err->num_warnings;
+}
+
+void onProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto *progress = reinterpret_cast<ProgressMonitor *>(cinfo->progress);
+  if (d->input_scan_number > progress->maxScans) {
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "it has more than %d scans",
+                  progress->maxScans);
+    std::longjmp(err->jump, 1);
+  }
+}
+
+} // extern "C"
+
+void initSession(Session *s, int maxScans) {
+  std::memset(s, 0, sizeof *s);
+  s->cinfo.err = jpeg_std_error(&s->err.pub);
+  s->err.pub.error_exit = onError;
+  s->err.pub.emit_message = onMessage;
+  s->progress.pub.progress_monitor = onProgress;
+  s->progress.maxScans = maxScans;
+}
+
+bool readHeader(Session *s, const unsigned char *data, unsigned long size, long maxMemory) {
+  if (setjmp(s->err.jump)) return false;
+  jpeg_create_decompress(&s->cinfo);
+  s->created = true;
+  s->cinfo.mem->max_memory_to_use = maxMemory;
+  s->cinfo.progress = &s->progress.pub;
+  jpeg_mem_src(&s->cinfo, data, size);
+  jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&s->cinfo, TRUE);
+  return true;
+}
+
+bool prepareOutput(Session *s, unsigned scaleNum, bool cmyk) {
+  if (setjmp(s->err.jump)) return false;
+  s->cinfo.scale_num = scaleNum;
+  s->cinfo.scale_denom = 8;
+  s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_calc_output_dimensions(&s->cinfo);
+  return true;
+}
+
+inline unsigned char mul255(unsigned a, unsigned b) {
+  const unsigned t = a * b + 128;
+  return static_cast<unsigned char>((t + (t >> 8)) >> 8);
+}
+
+// Decodes every row into bits (output_width x output_height, 4 bytes a pixel, B G R A).
+bool decodeRows(Session *s, unsigned char *bits, std::size_t stride, bool cmyk, bool inverted) {
+  if (setjmp(s->err.jump)) return false;
+  jpeg_start_decompress(&s->cinfo);
+  const JDIMENSION width = s->cinfo.output_width;
+  if (cmyk) {
+    s->cmykRow = static_cast<unsigned char *>(std::malloc(std::size_t{width} * 4));
+    if (!s->cmykRow) {
+      std::snprintf(s->err.message, sizeof s->err.message, "out of memory");
+      return false;
+    }
+  }
+  while (s->cinfo.output_scanline < s->cinfo.output_height) {
+    unsigned char *out = bits + stride * s->cinfo.output_scanline;
+    JSAMPROW row = cmyk ? s->cmykRow : out;
+    if (jpeg_read_scanlines(&s->cinfo, &row, 1) != 1) break;
+    if (!cmyk) continue;
+    // Adobe writes CMYK inverted (0 = full ink); anything else stores ink amounts.
+    for (JDIMENSION x = 0; x < width; ++x) {
+      const unsigned char *p = s->cmykRow + 4 * x;
+      unsigned c = p[0], m = p[1], y = p[2], k = p[3];
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      out[4 * x + 0] = mul255(y, k);
+      out[4 * x + 1] = mul255(m, k);
+      out[4 * x + 2] = mul255(c, k);
+      out[4 * x + 3] = 255;
+    }
+  }
+  return true;
+}
+
+void destroySession(Session *s) {
+  if (s->created) jpeg_destroy_decompress(&s->cinfo);
+  std::free(s->cmykRow);
+  s->created = false;
+  s->cmykRow = nullptr;
+}
+
+// Owns a Session outside the jump regions and releases it on every return path.
+class SessionGuard {
+public:
+  explicit SessionGuard(int maxScans) : s_(new Session) { initSession(s_, maxScans); }
+  ~SessionGuard() {
+    destroySession(s_);
+    delete s_;
+  }
+  SessionGuard(const SessionGuard &) = delete;
+  SessionGuard &operator=(const SessionGuard &) = delete;
+  Session *get() const { return s_; }
+
+private:
+  Session *s_;
+};
+
+QString failure(const Session *s) {
+  QString reason = QString::fromLocal8Bit(s->err.message).trimmed();
+  if (reason.isEmpty()) reason = QStringLiteral("unknown libjpeg error");
+  if (reason.endsWith(u'.')) reason.chop(1);
+  return QStringLiteral("The JPEG data cannot be decoded: %1.").arg(reason);
+}
+
+int savedOrientation(const Session *s) {
+  for (jpeg_saved_marker_ptr m = s->cinfo.marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 6) continue;
+    if (std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+    return exifOrientation(m->data, m->data_length);
+  }
+  return 1;
+}
+
+// Turns a picture stored with the given EXIF orientation upright.
+QImage orient(const QImage &image, int orientation) {
+  switch (orientation) {
+  case 2: return image.mirrored(true, false);
+  case 3: return image.mirrored(true, true);
+  case 4: return image.mirrored(false, true);
+  case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+  case 6: return image.transformed(QTransform().rotate(90));
+  case 7: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+  case 8: return image.transformed(QTransform().rotate(270));
+  default: return image;
+  }
+}
+
+unsigned outputSide(unsigned side, unsigned scaleNum) {
+  return (side * scaleNum + 7) / 8;
+}
+
+} // namespace
+
+int exifOrientation(const unsigned char *data, std::size_t size) {
+  if (!data || size < 6 + 8 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+  const unsigned char *t = data + 6; // the TIFF structure
+  const std::size_t n = size - 6;
+  bool little;
+  if (t[0] == 'I' && t[1] == 'I')
+    little = true;
+  else if (t[0] == 'M' && t[1] == 'M')
+    little = false;
+  else
+    return 1;
+  auto u16 = [&](std::size_t at) -> unsigned {
+    return little ? t[at] | t[at + 1] << 8 : t[at] << 8 | t[at + 1];
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? std::uint32_t{u16(at)} | std::uint32_t{u16(at + 2)} << 16
+                  : std::uint32_t{u16(at)} << 16 | std::uint32_t{u16(at + 2)};
+  };
+  if (u16(2) != 42) return 1;
+  const std::size_t ifd = u32(4);
+  if (ifd < 8 || ifd > n - 2) return 1;
+  const unsigned count = u16(ifd);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t entry = ifd + 2 + std::size_t{12} * i;
+    if (entry + 12 > n) break;
+    if (u16(entry) != 0x0112) continue;
+    if (u16(entry + 2) != 3) return 1; // must be a SHORT
+    const unsigned value = u16(entry + 8);
+    return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+  }
+  return 1;
+}
+
+JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
+  JpegResult result;
+  if (bytes.isEmpty()) {
+    result.error = QStringLiteral("The JPEG data is empty.");
+    return result;
+  }
+  SessionGuard guard(opts.maxScans);
+  Session *s = guard.get();
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+  if (!readHeader(s, data, static_cast<unsigned long>(bytes.size()), opts.maxMemory)) {
+    result.error = failure(s);
+    return result;
+  }
+
+  const unsigned storedW = s->cinfo.image_width;
+  const unsigned storedH = s->cinfo.image_height;
+  const std::int64_t pixels = std::int64_t{storedW} * storedH;
+  if (pixels > opts.maxPixels) {
+    result.error =
+        QStringLiteral("The picture is too large (%1 by %2 pixels).").arg(storedW).arg(storedH);
+    return result;
+  }
+  const int orientation = opts.applyExifOrientation ? savedOrientation(s) : 1;
+  const bool swapped = orientation >= 5;
+  result.natural = swapped ? QSize(int(storedH), int(storedW)) : QSize(int(storedW), int(storedH));
+
+  QSize target = opts.targetFor ? opts.targetFor(result.natural) : opts.targetSize;
+  if (!target.isValid()) target = result.natural;
+  if (target.isEmpty()) {
+    result.error = QStringLiteral("The picture would be shown with no area.");
+    return result;
+  }
+  const QSize storedTarget = swapped ? target.transposed() : target;
+
+  unsigned scaleNum = 8;
+  for (unsigned m = 1; m < 8; ++m) {
+    if (outputSide(storedW, m) >= unsigned(storedTarget.width()) &&
+        outputSide(storedH, m) >= unsigned(storedTarget.height())) {
+      scaleNum = m;
+      break;
+    }
+  }
+
+  const J_COLOR_SPACE space = s->cinfo.jpeg_color_space;
+  const bool cmyk = space == JCS_CMYK || space == JCS_YCCK;
+  if (!cmyk && space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) {
+    result.error = QStringLiteral("The JPEG picture uses an unsupported colour space.");
+    return result;
+  }
+  if (!prepareOutput(s, scaleNum, cmyk)) {
+    result.error = failure(s);
+    return result;
+  }
+  QImage decoded(int(s->cinfo.output_width), int(s->cinfo.output_height), QImage::Format_RGB32);
+  if (decoded.isNull()) {
+    result.error = QStringLiteral("There is not enough memory to decode the picture.");
+    return result;
+  }
+  if (!decodeRows(s, decoded.bits(), std::size_t(decoded.bytesPerLine()), cmyk,
+                  s->cinfo.saw_Adobe_marker != 0)) {
+    result.error = failure(s);
+    return result;
+  }
+
+  decoded = orient(decoded, orientation);
+  if (decoded.size() != target)
+    decoded = decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (decoded.format() != QImage::Format_RGB32)
+    decoded = decoded.convertToFormat(QImage::Format_RGB32);
+  result.image = std::move(decoded);
+  return result;
+}
+
+} // namespace tintwell::pictures

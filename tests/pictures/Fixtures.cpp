@@ -1,0 +1,125 @@
+#include "Fixtures.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace fixtures {
+
+QByteArray exifBlock(int orientation, bool littleEndian) {
+  QByteArray b("Exif\0\0", 6);
+  auto u16 = [&](unsigned v) {
+    if (littleEndian)
+      b.append(char(v & 0xFF)).append(char(v >> 8));
+    else
+      b.append(char(v >> 8)).append(char(v & 0xFF));
+  };
+  auto u32 = [&](unsigned v) {
+    if (littleEndian) {
+      u16(v & 0xFFFF);
+      u16(v >> 16);
+    } else {
+      u16(v >> 16);
+      u16(v & 0xFFFF);
+    }
+  };
+  b.append(littleEndian ? "II" : "MM");
+  u16(42);
+  u32(8);      // first IFD right after the header
+  u16(2);      // two entries: a resolution unit to step over, then the orientation
+  u16(0x0128); // ResolutionUnit, SHORT, 1, inches
+  u16(3);
+  u32(1);
+  u16(2);
+  u16(0);
+  u16(0x0112); // Orientation, SHORT, 1
+  u16(3);
+  u32(1);
+  u16(unsigned(orientation));
+  u16(0);
+  u32(0); // no next IFD
+  return b;
+}
+
+QByteArray encodeJpeg(const JpegSpec &spec) {
+  const QImage image = spec.image.convertToFormat(QImage::Format_RGB888);
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = JDIMENSION(image.width());
+  cinfo.image_height = JDIMENSION(image.height());
+  const bool cmyk = spec.colour == JpegColour::AdobeCmyk || spec.colour == JpegColour::AdobeYcck;
+  const bool gray = spec.colour == JpegColour::Gray;
+  cinfo.input_components = cmyk ? 4 : gray ? 1 : 3;
+  cinfo.in_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  switch (spec.colour) {
+  case JpegColour::Rgb: jpeg_set_colorspace(&cinfo, JCS_RGB); break;
+  case JpegColour::AdobeYcck: jpeg_set_colorspace(&cinfo, JCS_YCCK); break;
+  default: break;
+  }
+  jpeg_set_quality(&cinfo, spec.quality, TRUE);
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  if (spec.orientation != 0) {
+    const QByteArray exif = exifBlock(spec.orientation, spec.littleEndianExif);
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(exif.constData()),
+                      unsigned(exif.size()));
+  }
+  std::vector<unsigned char> row(std::size_t(image.width()) * 4);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uchar *src = image.constScanLine(int(cinfo.next_scanline));
+    for (int x = 0; x < image.width(); ++x) {
+      const int r = src[3 * x], g = src[3 * x + 1], b = src[3 * x + 2];
+      if (cmyk) {
+        // Stored the way Adobe writes it: inverted, 255 = no ink.
+        const int m = std::max({r, g, b, 1});
+        row[4 * x] = static_cast<unsigned char>(r * 255 / m);
+        row[4 * x + 1] = static_cast<unsigned char>(g * 255 / m);
+        row[4 * x + 2] = static_cast<unsigned char>(b * 255 / m);
+        row[4 * x + 3] = static_cast<unsigned char>(m);
+      } else if (gray) {
+        row[x] = static_cast<unsigned char>(qGray(r, g, b));
+      } else {
+        row[3 * x] = static_cast<unsigned char>(r);
+        row[3 * x + 1] = static_cast<unsigned char>(g);
+        row[3 * x + 2] = static_cast<unsigned char>(b);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  QByteArray out(reinterpret_cast<const char *>(buffer), qsizetype(size));
+  std::free(buffer);
+  return out;
+}
+
+QRgb quadrantColour(int index) {
+  static const QRgb colours[4] = {qRgb(220, 30, 30), qRgb(30, 200, 40), qRgb(30, 40, 220),
+                                  qRgb(230, 220, 30)};
+  return colours[index];
+}
+
+QImage quadrants(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      image.setPixel(x, y, quadrantColour((y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)));
+  return image;
+}
+
+bool near(QRgb a, QRgb b, int tolerance) {
+  return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+         std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+} // namespace fixtures

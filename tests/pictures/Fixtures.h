@@ -1,0 +1,34 @@
+#pragma once
+
+// Small pictures made at run time for the picture tests.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+namespace fixtures {
+
+enum class JpegColour { Rgb, YCbCr, Gray, AdobeCmyk, AdobeYcck };
+
+struct JpegSpec {
+  QImage image; // the picture to store (as it is stored, before any EXIF orientation)
+  JpegColour colour = JpegColour::YCbCr;
+  bool progressive = false;
+  int orientation = 0; // EXIF orientation to record; 0 = no EXIF block
+  bool littleEndianExif = false;
+  int quality = 95;
+};
+
+QByteArray encodeJpeg(const JpegSpec &spec);
+
+// An EXIF APP1 payload ("Exif\0\0" + TIFF) holding only an orientation tag.
+QByteArray exifBlock(int orientation, bool littleEndian);
+
+// A picture with four differently coloured quadrants (red, green / blue, yellow).
+QImage quadrants(int w, int h);
+QRgb quadrantColour(int index); // 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+
+// True when the colours differ by at most tolerance in every channel.
+bool near(QRgb a, QRgb b, int tolerance);
+
+} // namespace fixtures
