@@ -17,7 +17,7 @@ const char *const kFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3
                           "\xE3\x83\x83\xE3\x82\xAF"; // "ＭＳ Ｐゴシック"
 const char *const kDisplayFace = "\xEF\xBC\xA4\xEF\xBC\xA6\xEF\xBC\xB0POP\xE4\xBD\x93"; // "ＤＦＰPOP体"
 
-QFont font(const char *face, int px, bool bold = false) {
+QFont faceFont(const char *face, int px, bool bold = false) {
   QFont f(QString::fromUtf8(face));
   f.setPixelSize(px);
   f.setBold(bold);
@@ -29,7 +29,7 @@ QLabel *label(QWidget *parent, const char *name, QRect g, const QString &text, i
   auto *l = new QLabel(text, parent);
   l->setObjectName(QLatin1String(name));
   l->setGeometry(g);
-  l->setFont(font(kFace, px, bold));
+  l->setFont(faceFont(kFace, px, bold));
   return l;
 }
 
@@ -55,7 +55,7 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Version情報"));
   setFixedSize(309, 184);
-  setFont(font(kFace, 12));
+  setFont(faceFont(kFace, 12));
   setModal(true);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -69,7 +69,7 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
   Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setFont(font(kDisplayFace, 53, true));
+  Panel1->setFont(faceFont(kDisplayFace, 53, true));
   Panel1->setAutoFillBackground(true);
   QPalette teal = Panel1->palette();
   teal.setColor(QPalette::Window, QColor(0, 128, 128));
@@ -101,7 +101,7 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(118, 152, 73, 25);
-  Button1->setFont(font(kFace, 12));
+  Button1->setFont(faceFont(kFace, 12));
   Button1->setDefault(true);
   Button1->setFocus();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });

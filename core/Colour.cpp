@@ -8,12 +8,12 @@ std::string_view slotName(Slot s) noexcept {
 }
 
 std::uint8_t Palette::channel(std::size_t i) const noexcept {
-  const Rgb &c = slots[i / 3];
+  const Rgb &c = colours[i / 3];
   return channelOf(c, kChannels[i % 3]);
 }
 
 void Palette::setChannel(std::size_t i, std::uint8_t v) noexcept {
-  Rgb &c = slots[i / 3];
+  Rgb &c = colours[i / 3];
   switch (kChannels[i % 3]) {
   case Channel::R: c.r = v; break;
   case Channel::G: c.g = v; break;

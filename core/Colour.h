@@ -45,11 +45,11 @@ constexpr std::uint8_t channelOf(Rgb c, Channel ch) noexcept {
 // All fifteen channels. Iteration order is the canonical one: slot order,
 // and R, G, B within a slot.
 struct Palette {
-  std::array<Rgb, 5> slots{};
+  std::array<Rgb, 5> colours{};
 
-  constexpr Rgb &operator[](Slot s) noexcept { return slots[static_cast<std::size_t>(s)]; }
+  constexpr Rgb &operator[](Slot s) noexcept { return colours[static_cast<std::size_t>(s)]; }
   constexpr const Rgb &operator[](Slot s) const noexcept {
-    return slots[static_cast<std::size_t>(s)];
+    return colours[static_cast<std::size_t>(s)];
   }
   // Channel i of the fifteen in canonical order (0 = Back R ... 14 = ALink B).
   std::uint8_t channel(std::size_t i) const noexcept;

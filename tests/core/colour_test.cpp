@@ -136,7 +136,7 @@ TEST(Conversions, EveryChannelValueIsTwoUppercaseDigits) {
   }
 }
 
-// --- slots and palette ------------------------------------------------------------
+// --- colours and palette ------------------------------------------------------------
 
 TEST(Slots, OrderPrefixesAndNames) {
   const char prefixes[] = {'B', 'T', 'L', 'V', 'A'};

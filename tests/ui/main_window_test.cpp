@@ -5,6 +5,8 @@
 #include "Widgets.h"
 #include "WindowFixture.h"
 
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -256,27 +258,36 @@ void MainWindowTest::accessibleNames() {
 void MainWindowTest::versionBox() {
   Window w;
   QPointer<TForm1> seen;
-  bool escapeKeptItOpen = false;
+  QWidget *focusAtOpen = nullptr;
+  bool wasOwned = false, wasModal = false, escapeKeptItOpen = false, enterClosedIt = false;
   QTimer::singleShot(0, [&] {
     seen = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
     if (!seen) return;
-    QCOMPARE(seen, w.form->Form1);
-    QCOMPARE(seen->parent(), w.form.get());
-    QVERIFY(seen->isModal());
-    QCOMPARE(seen->windowTitle(), QStringLiteral("Version情報"));
-    QCOMPARE(seen->size(), QSize(309, 184));
-    QCOMPARE(seen->Panel1->text(), QStringLiteral("Tintwell"));
-    QCOMPARE(seen->Label1->text(), QStringLiteral("Version 1.30"));
-    QCOMPARE(seen->Image1->pixmap().size(), QSize(500, 250));
-    QCOMPARE(QApplication::focusWidget(), seen->Button1);
+    if (!QTest::qWaitForWindowActive(seen)) qWarning("version box did not become active");
+    focusAtOpen = QApplication::focusWidget();
+    wasOwned = seen->parent() == w.form.get() && w.form->Form1 == seen;
+    wasModal = seen->isModal();
     QTest::keyClick(seen, Qt::Key_Escape);
     escapeKeptItOpen = seen->isVisible();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    enterClosedIt = !seen->isVisible();
+    if (seen->isVisible()) seen->done(0); // never leave the test hanging
   });
   QTest::mouseClick(w.form->ButtonVer, Qt::LeftButton);
   QVERIFY(seen);
+  QVERIFY(wasOwned);
+  QVERIFY(wasModal);
+  QCOMPARE(focusAtOpen, seen->Button1);
   QVERIFY(escapeKeptItOpen);
-  QVERIFY(!seen->isVisible());
+  QVERIFY(enterClosedIt);
+  QCOMPARE(seen->windowTitle(), QStringLiteral("Version情報"));
+  QCOMPARE(seen->size(), QSize(309, 184));
+  QCOMPARE(seen->Panel1->text(), QStringLiteral("Tintwell"));
+  QCOMPARE(seen->Label1->text(), QStringLiteral("Version 1.30"));
+  QCOMPARE(seen->Label1->geometry(), QRect(113, 62, 82, 16));
+  QCOMPARE(seen->Button1->geometry(), QRect(118, 152, 73, 25));
+  QCOMPARE(seen->Image1->geometry(), QRect(2, 2, 80, 40));
+  QCOMPARE(seen->Image1->pixmap().size(), QSize(500, 250));
   QCOMPARE(w.form->Form1, nullptr);
   // Released once the events in progress are handled.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
