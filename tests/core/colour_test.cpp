@@ -136,7 +136,7 @@ TEST(Conversions, EveryChannelValueIsTwoUppercaseDigits) {
   }
 }
 
-// --- colours and palette ------------------------------------------------------------
+// --- slots and palette ---------------------------------------------------------------
 
 TEST(Slots, OrderPrefixesAndNames) {
   const char prefixes[] = {'B', 'T', 'L', 'V', 'A'};

@@ -1,6 +1,6 @@
 # Installs a build tree into a fresh prefix and checks that the desktop finds the
 # program there: launcher entry, AppStream metadata and every icon the launcher
-# entry names, each where the freedesktop.org specifications look for it.
+# entry names, each where freedesktop.org desktops look for it.
 #
 #   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch dir> -DDATADIR=<share>
 #         [-DBINDIR=<bin> -DREQUIRE_PROGRAM=ON] -P install_check.cmake
