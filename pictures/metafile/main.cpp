@@ -199,21 +199,19 @@ WmfResult renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor ras
     fail("The WMF metafile is damaged or unsupported.");
   }
   WmfResult result;
-  if (placeable) {
-    result.natural = placeableNatural(d);
-  } else {
-    unsigned w = 0, h = 0;
-    if (wmf_display_size(api, &w, &h, 96, 96) != wmf_E_None) {
-      wmf_api_destroy(api);
-      fail("The WMF metafile gives no size.");
-    }
-    result.natural = checkedNatural(long(w), long(h));
+  // Besides the size, this sets up the player's page mapping; it must run before wmf_play.
+  unsigned w = 0, h = 0;
+  if (wmf_display_size(api, &w, &h, 96, 96) != wmf_E_None) {
+    wmf_api_destroy(api);
+    fail("The WMF metafile gives no size.");
   }
+  result.natural = placeable ? placeableNatural(d) : checkedNatural(long(w), long(h));
   result.raster = rasterFor(result.natural);
   if (result.raster.w <= 0 || result.raster.h <= 0) {
     wmf_api_destroy(api);
     return result;
   }
+  // The page is the drawing's extent, as libwmf's own converters use it.
   gd->bbox = bbox;
   gd->width = unsigned(result.raster.w);
   gd->height = unsigned(result.raster.h);
