@@ -446,7 +446,7 @@ protected:
 
 TEST_F(BadHelper, EachFailureBecomesALoadError) {
   MetafileLimits quick;
-  quick.timeoutMs = 400;
+  quick.timeoutMs = 1500; // generous for a loaded machine; the hanging case waits this long
   const struct {
     QString helper;
     const char *errorPart;
