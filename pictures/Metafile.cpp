@@ -1,0 +1,231 @@
+#include "Metafile.h"
+
+#include "Fit.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tintwell::pictures {
+namespace {
+
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  int get() const { return fd_; }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+private:
+  int fd_;
+};
+
+long long nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// The input as a file descriptor positioned at its start: the helper reads it as its standard
+// input, and we never write into a pipe the helper may have stopped reading.
+int inputFile(const QByteArray &bytes) {
+  int fd = memfd_create("tintwell-metafile-input", MFD_CLOEXEC);
+  if (fd < 0) {
+    FILE *f = std::tmpfile();
+    if (!f) return -1;
+    fd = ::dup(fileno(f));
+    std::fclose(f);
+    if (fd < 0) return -1;
+  }
+  const char *p = bytes.constData();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, std::size_t(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      return -1;
+    }
+    p += n;
+    left -= n;
+  }
+  ::lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+struct Outcome {
+  QByteArray out;
+  QByteArray err;
+  int status = 0;
+  bool started = false;
+  bool timedOut = false;
+  bool tooMuchOutput = false;
+};
+
+Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &input,
+            const MetafileLimits &limits) {
+  Outcome o;
+  Fd in(inputFile(input));
+  int outPipe[2], errPipe[2];
+  if (in.get() < 0 || pipe2(outPipe, O_CLOEXEC) != 0) return o;
+  Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+  if (pipe2(errPipe, O_CLOEXEC) != 0) return o;
+  Fd errRead(errPipe[0]), errWrite(errPipe[1]);
+
+  const QByteArray program = QFile::encodeName(helper);
+  char *const argv[] = {const_cast<char *>(program.constData()),
+                        const_cast<char *>(ratio.constData()), nullptr};
+  const rlimit as{limits.addressSpace, limits.addressSpace};
+  const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
+  const rlimit none{0, 0};
+
+  const pid_t pid = fork();
+  if (pid < 0) return o;
+  if (pid == 0) {
+    // Child: only async-signal-safe calls until exec.
+    if (dup2(in.get(), 0) < 0 || dup2(outPipe[1], 1) < 0 || dup2(errPipe[1], 2) < 0) _exit(127);
+    close_range(3, ~0U, 0); // nothing else of ours leaks into the helper
+    setrlimit(RLIMIT_AS, &as);
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_CORE, &none);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  o.started = true;
+  in.reset();
+  outWrite.reset();
+  errWrite.reset();
+
+  const long long deadline = nowMs() + limits.timeoutMs;
+  bool outOpen = true, errOpen = true;
+  char buffer[65536];
+  while (outOpen || errOpen) {
+    const long long left = deadline - nowMs();
+    if (left <= 0) {
+      o.timedOut = true;
+      break;
+    }
+    pollfd fds[2] = {{outOpen ? outRead.get() : -1, POLLIN, 0},
+                     {errOpen ? errRead.get() : -1, POLLIN, 0}};
+    const int ready = poll(fds, 2, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        (i == 0 ? outOpen : errOpen) = false;
+        continue;
+      }
+      QByteArray &sink = i == 0 ? o.out : o.err;
+      if (i == 1 && sink.size() > 4096) continue; // keep only the start of any complaint
+      sink.append(buffer, n);
+    }
+    if (o.out.size() > limits.maxOutput) {
+      o.tooMuchOutput = true;
+      break;
+    }
+  }
+  if (o.timedOut || o.tooMuchOutput) ::kill(pid, SIGKILL);
+  // The pipes are closed: a helper still running now is stopped at the deadline.
+  for (;;) {
+    const pid_t r = waitpid(pid, &o.status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) break;
+    if (nowMs() >= deadline) {
+      o.timedOut = true;
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &o.status, 0);
+      break;
+    }
+    usleep(2000);
+  }
+  return o;
+}
+
+QString firstLine(const QByteArray &text) {
+  QString line = QString::fromLocal8Bit(text.left(300)).section(u'\n', 0, 0).trimmed();
+  return line;
+}
+
+} // namespace
+
+MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
+                              qreal devicePixelRatio, const MetafileLimits &limits) {
+  MetafileRender r;
+  if (helper.isEmpty() || !QFileInfo(helper).isExecutable()) {
+    r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer is missing.");
+    return r;
+  }
+  const QByteArray ratio = QByteArray::number(devicePixelRatio, 'g', 6);
+  const Outcome o = run(helper, ratio, bytes, limits);
+  if (!o.started) {
+    r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
+    return r;
+  }
+  if (o.timedOut) {
+    r.error = QStringLiteral("The metafile took too long to render and was given up.");
+    return r;
+  }
+  if (o.tooMuchOutput) {
+    r.error = QStringLiteral("The metafile renderer returned an implausibly large picture.");
+    return r;
+  }
+  if (WIFSIGNALED(o.status)) {
+    r.error = QStringLiteral("The metafile is damaged: rendering it failed (signal %1).")
+                  .arg(WTERMSIG(o.status));
+    return r;
+  }
+  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) {
+    const QString reason = firstLine(o.err);
+    r.error = reason.endsWith(u'.') && WEXITSTATUS(o.status) == 1
+                  ? reason
+                  : QStringLiteral("The metafile could not be rendered.");
+    return r;
+  }
+
+  // "TWMF naturalW naturalH rasterW rasterH\n" then PNG data.
+  const qsizetype newline = o.out.indexOf('\n');
+  const QList<QByteArray> fields = o.out.left(newline).split(' ');
+  bool ok = newline > 0 && fields.size() == 5 && fields[0] == "TWMF";
+  int v[4] = {};
+  for (int i = 0; ok && i < 4; ++i) {
+    v[i] = fields[i + 1].toInt(&ok);
+    ok = ok && v[i] >= 0 && v[i] <= 1 << 15;
+  }
+  const FitSize fit = fitToBox(v[0], v[1]);
+  const QSize raster(qRound(fit.width * devicePixelRatio), qRound(fit.height * devicePixelRatio));
+  if (!ok || raster != QSize(v[2], v[3])) {
+    r.error = QStringLiteral("The metafile renderer returned garbage.");
+    return r;
+  }
+  r.natural = QSize(v[0], v[1]);
+  if (raster.isEmpty()) return r;
+  QImage image;
+  if (!image.loadFromData(o.out.mid(newline + 1), "PNG") || image.size() != raster) {
+    r.error = QStringLiteral("The metafile renderer returned garbage.");
+    return r;
+  }
+  r.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return r;
+}
+
+} // namespace tintwell::pictures

@@ -1,0 +1,28 @@
+#pragma once
+
+// Runs the metafile helper for one file under resource limits and a wall-clock timeout.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tintwell::pictures {
+
+struct MetafileLimits {
+  int timeoutMs = 5000;
+  unsigned long addressSpace = 512ul << 20;
+  unsigned cpuSeconds = 5;
+  qsizetype maxOutput = 32 << 20;
+};
+
+struct MetafileRender {
+  QImage image; // raster size, ARGB32_Premultiplied; null when the raster is empty or on error
+  QSize natural;
+  QString error;
+};
+
+MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
+                              qreal devicePixelRatio, const MetafileLimits &limits = {});
+
+} // namespace tintwell::pictures

@@ -1,0 +1,337 @@
+#include "Picture.h"
+
+#include "Fit.h"
+#include "Jpeg.h"
+#include "Metafile.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tintwell::pictures {
+namespace {
+
+// Decoded pictures bigger than this (in MB) are refused by Qt's readers.
+constexpr int kAllocationLimitMb = 160;
+constexpr int kMaxIconEntries = 64;
+
+QString &helperOverride() {
+  static QString path;
+  return path;
+}
+
+struct FileBytes {
+  QByteArray bytes;
+  QString error;
+};
+
+// Reads a regular file of at most kMaxPictureFileSize bytes in one go. Opening never blocks (a
+// FIFO opened without a writer would), and anything but a regular file is refused.
+FileBytes readWholeFile(const QString &path) {
+  FileBytes f;
+  if (path.isEmpty()) {
+    f.error = QStringLiteral("No file was given.");
+    return f;
+  }
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT || e == ENOTDIR)
+      f.error = QStringLiteral("The file does not exist.");
+    else if (e == EACCES || e == EPERM)
+      f.error = QStringLiteral("The file cannot be read: permission denied.");
+    else if (e == ENXIO)
+      f.error = QStringLiteral("It is not a regular file.");
+    else
+      f.error = QStringLiteral("The file cannot be opened: %1.")
+                    .arg(QString::fromLocal8Bit(std::strerror(e)));
+    return f;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    f.error = QStringLiteral("The file cannot be read.");
+  } else if (S_ISDIR(st.st_mode)) {
+    f.error = QStringLiteral("It is a folder, not a picture file.");
+  } else if (!S_ISREG(st.st_mode)) {
+    f.error = QStringLiteral("It is not a regular file (a device, pipe or socket).");
+  } else if (st.st_size == 0) {
+    f.error = QStringLiteral("The file is empty.");
+  } else if (st.st_size > kMaxPictureFileSize) {
+    f.error = QStringLiteral("The file is too large (%1 MB; pictures of up to %2 MB are shown).")
+                  .arg(st.st_size >> 20)
+                  .arg(kMaxPictureFileSize >> 20);
+  } else {
+    f.bytes.resize(qsizetype(st.st_size));
+    qsizetype got = 0;
+    while (got < f.bytes.size()) {
+      const ssize_t n = ::read(fd, f.bytes.data() + got, std::size_t(f.bytes.size() - got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        f.error = QStringLiteral("The file cannot be read: %1.")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        f.bytes.clear();
+        break;
+      }
+      if (n == 0) break; // shrank while reading: keep what is there
+      got += n;
+    }
+    if (f.error.isEmpty()) {
+      f.bytes.truncate(got);
+      if (f.bytes.isEmpty()) f.error = QStringLiteral("The file is empty.");
+    }
+  }
+  ::close(fd);
+  return f;
+}
+
+enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Emf, Wmf, Unknown };
+
+quint32 le32(const QByteArray &b, qsizetype at) {
+  return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
+         quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
+}
+quint16 le16(const QByteArray &b, qsizetype at) {
+  return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
+}
+
+bool looksLikeSvg(const QByteArray &b) {
+  QByteArray head = b.left(4096);
+  if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+  head = head.trimmed();
+  if (!head.startsWith('<')) return false;
+  return head.contains("<svg");
+}
+
+// Tells the format from the first bytes; the file name plays no part.
+Format sniff(const QByteArray &b) {
+  const auto n = b.size();
+  if (n >= 3 && b.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
+  if (n >= 14 && b.startsWith("BM")) return Format::Bmp;
+  if (n >= 6 && le16(b, 0) == 0 && (le16(b, 2) == 1 || le16(b, 2) == 2) && le16(b, 4) > 0)
+    return le16(b, 2) == 1 ? Format::Ico : Format::Cur;
+  if (n >= 8 && b.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
+  if (n >= 6 && (b.startsWith("GIF87a") || b.startsWith("GIF89a"))) return Format::Gif;
+  if (n >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return Format::WebP;
+  if (n >= 4 && (b.startsWith("II*\0") || b.startsWith(QByteArray("MM\0*", 4))))
+    return Format::Tiff;
+  if (n >= 44 && le32(b, 0) == 1 && le32(b, 40) == 0x464D4520) return Format::Emf;
+  if (n >= 4 && le32(b, 0) == 0x9AC6CDD7) return Format::Wmf;
+  if (n >= 18 && (le16(b, 0) == 1 || le16(b, 0) == 2) && le16(b, 2) == 9 &&
+      (le16(b, 4) == 0x0100 || le16(b, 4) == 0x0300))
+    return Format::Wmf;
+  if (looksLikeSvg(b)) return Format::Svg;
+  return Format::Unknown;
+}
+
+struct ReaderFormat {
+  Format format;
+  const char *qtName;
+  const char *title;
+};
+
+constexpr ReaderFormat kReaderFormats[] = {
+    {Format::Bmp, "bmp", "bitmap"}, {Format::Ico, "ico", "icon"}, {Format::Cur, "cur", "cursor"},
+    {Format::Png, "png", "PNG"},    {Format::Gif, "gif", "GIF"},  {Format::WebP, "webp", "WebP"},
+    {Format::Tiff, "tiff", "TIFF"}, {Format::Svg, "svg", "SVG"},
+};
+
+QSize deviceSize(QSize fitted, qreal ratio) {
+  return QSize(qRound(fitted.width() * ratio), qRound(fitted.height() * ratio));
+}
+
+QSize toQSize(FitSize f) {
+  return QSize(f.width, f.height);
+}
+
+// The readers' own wording is technical ("Unable to read image data"); say it plainly.
+QString readerError(const QImageReader &reader, const char *title) {
+  if (reader.error() == QImageReader::InvalidDataError &&
+      reader.errorString().contains(QLatin1String("allocation"), Qt::CaseInsensitive))
+    return QStringLiteral("The picture is too large to show.");
+  return QStringLiteral("The %1 picture is damaged or unsupported.").arg(QLatin1String(title));
+}
+
+// BMP's bit count, for the monochrome rule; 0 when the header is not readable.
+int bitmapBitCount(const QByteArray &b) {
+  if (b.size() < 30) return 0;
+  const quint32 headerSize = le32(b, 14);
+  if (headerSize == 12 && b.size() >= 26) return le16(b, 24); // OS/2 core header
+  return le16(b, 28);
+}
+
+// The bitmap rule: the colour of the bottom-left pixel (white for monochrome bitmaps) is
+// transparent everywhere.
+QImage keyOutBitmap(const QImage &decoded, bool monochrome) {
+  QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
+  if (image.isNull() || image.width() == 0 || image.height() == 0) return image;
+  const QRgb key = monochrome ? qRgb(255, 255, 255) : image.pixel(0, image.height() - 1);
+  const QRgb keyRgb = key & 0x00FFFFFF;
+  for (int y = 0; y < image.height(); ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((row[x] & 0x00FFFFFF) == keyRgb) row[x] = 0;
+  }
+  return image;
+}
+
+LoadResult fail(const QString &error) {
+  return LoadResult{std::nullopt, error};
+}
+
+LoadedPicture finish(QImage image, QSize natural, PictureKind kind, qreal ratio) {
+  LoadedPicture p;
+  p.natural = natural;
+  p.fitted = toQSize(fitToBox(natural.width(), natural.height()));
+  p.kind = kind;
+  const QSize target = deviceSize(p.fitted, ratio);
+  if (!target.isEmpty() && !image.isNull()) {
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (image.size() != target)
+      image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    p.image = std::move(image);
+  }
+  return p;
+}
+
+LoadResult loadJpeg(const QByteArray &bytes, qreal ratio) {
+  JpegOptions opts;
+  opts.targetFor = [ratio](QSize natural) {
+    // A side that fits to nothing still decodes (the file is checked); the image is dropped.
+    const QSize s = deviceSize(toQSize(fitToBox(natural.width(), natural.height())), ratio);
+    return s.expandedTo(QSize(1, 1));
+  };
+  JpegResult r = decodeJpeg(bytes, opts);
+  if (!r.error.isEmpty()) return fail(r.error);
+  return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Jpeg, ratio), {}};
+}
+
+LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, qreal ratio) {
+  if (!QImageReader::supportedImageFormats().contains(format.qtName))
+    return fail(QStringLiteral("%1 pictures cannot be shown: support for them is not installed.")
+                    .arg(QLatin1String(format.title)));
+  QImageReader::setAllocationLimit(kAllocationLimitMb);
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format.qtName);
+  reader.setDecideFormatFromContent(false);
+  reader.setAutoTransform(false);
+
+  if (format.format == Format::Ico || format.format == Format::Cur) {
+    // The largest entry of the icon, alpha kept.
+    QImage best;
+    const int count = std::min(reader.imageCount(), kMaxIconEntries);
+    for (int i = 0; i < std::max(count, 1); ++i) {
+      if (i > 0 && !reader.jumpToImage(i)) break;
+      QImage entry;
+      if (!reader.read(&entry)) continue;
+      const qint64 area = qint64(entry.width()) * entry.height();
+      if (best.isNull() || area > qint64(best.width()) * best.height() ||
+          (area == qint64(best.width()) * best.height() && entry.depth() > best.depth()))
+        best = entry;
+    }
+    if (best.isNull()) return fail(readerError(reader, format.title));
+    const QSize natural = best.size();
+    return LoadResult{finish(std::move(best), natural, PictureKind::Icon, ratio), {}};
+  }
+
+  const QSize announced = reader.size();
+  if (format.format == Format::Svg) {
+    // Vector: render straight at the shown size.
+    if (!announced.isValid() || announced.isEmpty())
+      return fail(QStringLiteral("The SVG picture is damaged or gives no size."));
+    const QSize target =
+        deviceSize(toQSize(fitToBox(announced.width(), announced.height())), ratio);
+    if (!target.isEmpty()) reader.setScaledSize(target);
+    QImage image;
+    if (!target.isEmpty() && !reader.read(&image)) return fail(readerError(reader, format.title));
+    return LoadResult{finish(std::move(image), announced, PictureKind::Other, ratio), {}};
+  }
+
+  QImage image;
+  if (!reader.read(&image)) return fail(readerError(reader, format.title));
+  const QSize natural = image.size();
+  if (format.format == Format::Bmp) {
+    image = keyOutBitmap(image, bitmapBitCount(bytes) == 1);
+    return LoadResult{finish(std::move(image), natural, PictureKind::Bitmap, ratio), {}};
+  }
+  return LoadResult{finish(std::move(image), natural, PictureKind::Other, ratio), {}};
+}
+
+LoadResult loadMetafile(const QByteArray &bytes, qreal ratio) {
+  MetafileRender r = renderMetafile(metafileHelperPath(), bytes, ratio);
+  if (!r.error.isEmpty()) return fail(r.error);
+  return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Metafile, ratio), {}};
+}
+
+} // namespace
+
+void setMetafileHelperPath(const QString &path) {
+  helperOverride() = path;
+}
+
+QString metafileHelperPath() {
+  const QString fromEnvironment = qEnvironmentVariable("TINTWELL_METAFILE_HELPER");
+  if (!fromEnvironment.isEmpty()) return fromEnvironment;
+  if (!helperOverride().isEmpty()) return helperOverride();
+  if (!QCoreApplication::instance()) return {};
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tintwell-metafile"));
+}
+
+LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
+  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
+  const FileBytes file = readWholeFile(path);
+  if (!file.error.isEmpty()) return fail(file.error);
+
+  const Format format = sniff(file.bytes);
+  switch (format) {
+  case Format::Jpeg: return loadJpeg(file.bytes, devicePixelRatio);
+  case Format::Emf:
+  case Format::Wmf: return loadMetafile(file.bytes, devicePixelRatio);
+  case Format::Unknown:
+    return fail(QStringLiteral("The file is not a picture in a supported format."));
+  default: break;
+  }
+  for (const ReaderFormat &rf : kReaderFormats)
+    if (rf.format == format) return loadWithReader(file.bytes, rf, devicePixelRatio);
+  return fail(QStringLiteral("The file is not a picture in a supported format."));
+}
+
+QString openDialogFilter() {
+  struct Entry {
+    const char *title;
+    const char *patterns;
+  };
+  static const Entry entries[] = {
+      {"Bitmaps", "*.bmp"},
+      {"Icons", "*.ico"},
+      {"Enhanced metafiles", "*.emf"},
+      {"Metafiles", "*.wmf"},
+      {"JPEG image file", "*.jpg *.jpeg"},
+      {"PNG pictures", "*.png"},
+      {"GIF pictures", "*.gif"},
+      {"WebP pictures", "*.webp"},
+      {"TIFF pictures", "*.tif *.tiff"},
+      {"SVG drawings", "*.svg"},
+  };
+  QStringList all, filters;
+  for (const Entry &e : entries) {
+    all << QString::fromLatin1(e.patterns);
+    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(e.title), QLatin1String(e.patterns));
+  }
+  filters.prepend(QStringLiteral("All pictures (%1)").arg(all.join(u' ')));
+  return filters.join(QStringLiteral(";;"));
+}
+
+} // namespace tintwell::pictures

@@ -1,0 +1,46 @@
+#pragma once
+
+// Loading a picture file for the preview: the format is told from the content, the picture is
+// decoded (metafiles in a separate helper process), made transparent where the preview's rules
+// say and scaled to the size it is shown at.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace tintwell::pictures {
+
+enum class PictureKind { Bitmap, Icon, Metafile, Jpeg, Other };
+
+struct LoadedPicture {
+  // Ready to draw: fitted x devicePixelRatio pixels (its devicePixelRatio set accordingly),
+  // ARGB32_Premultiplied, transparent where the rules say. Null when the fitted size is empty
+  // (a 1000 by 3 picture is shown 150 by 0).
+  QImage image;
+  QSize natural; // natural size (after EXIF orientation; metafiles: frame at 96 dpi)
+  QSize fitted;  // fitToBox(natural)
+  PictureKind kind = PictureKind::Other;
+};
+
+struct LoadResult {
+  std::optional<LoadedPicture> picture;
+  QString error; // one sentence naming the reason; the caller adds the file name
+};
+
+LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0);
+
+// The open dialog's file-type list: all pictures together first, then one entry per format.
+QString openDialogFilter();
+
+// Files larger than this are refused before reading.
+inline constexpr qint64 kMaxPictureFileSize = 64LL * 1024 * 1024;
+
+// Where the metafile helper (tintwell-metafile) is: by default next to the running program.
+// An empty path restores that default; the environment variable TINTWELL_METAFILE_HELPER, when
+// set, wins over both.
+void setMetafileHelperPath(const QString &path);
+QString metafileHelperPath();
+
+} // namespace tintwell::pictures

@@ -1,0 +1,604 @@
+#include "Fixtures.h"
+#include "Metafile.h"
+#include "Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tintwell::pictures;
+
+namespace {
+
+// --- fixtures written at run time ----------------------------------------------------------
+
+void put16(QByteArray &b, unsigned v) {
+  b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray &b, quint32 v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+QByteArray encode(const QImage &image, const char *format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// A 40 by 30 bitmap: blue background (so the bottom-left pixel is blue) with a red square.
+QByteArray keyedBitmap() {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(qRgb(0, 0, 255));
+  for (int y = 5; y < 15; ++y)
+    for (int x = 5; x < 15; ++x)
+      image.setPixel(x, y, qRgb(255, 0, 0));
+  return encode(image, "BMP");
+}
+
+// A 1-bit bitmap, black on white, whose bottom-left pixel is black.
+QByteArray monochromeBitmap() {
+  QImage image(32, 16, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+  image.fill(0);
+  for (int x = 0; x < 8; ++x)
+    for (int y = 8; y < 16; ++y)
+      image.setPixel(x, y, 1);
+  return encode(image, "BMP");
+}
+
+// One ICO entry: 32-bit BGRA, left half transparent, right half in the given colour.
+QByteArray iconEntry(int side, QRgb colour) {
+  QByteArray d;
+  put32(d, 40);
+  put32(d, quint32(side));
+  put32(d, quint32(side * 2)); // colour rows plus mask rows
+  put16(d, 1);
+  put16(d, 32);
+  put32(d, 0);
+  put32(d, 0);
+  put32(d, 0);
+  put32(d, 0);
+  put32(d, 0);
+  put32(d, 0);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool opaque = x >= side / 2;
+      d.append(char(qBlue(colour))).append(char(qGreen(colour))).append(char(qRed(colour)));
+      d.append(char(opaque ? 255 : 0));
+    }
+  d.append(QByteArray(((side + 31) / 32) * 4 * side, '\0')); // AND mask
+  return d;
+}
+
+QByteArray icon() {
+  const QByteArray small = iconEntry(16, qRgb(0, 255, 0));
+  const QByteArray large = iconEntry(48, qRgb(255, 0, 255));
+  QByteArray b;
+  put16(b, 0);
+  put16(b, 1);
+  put16(b, 2);
+  quint32 offset = 6 + 2 * 16;
+  for (const auto &[side, data] : {std::pair{16, small}, std::pair{48, large}}) {
+    b.append(char(side)).append(char(side)).append('\0').append('\0');
+    put16(b, 1);
+    put16(b, 32);
+    put32(b, quint32(data.size()));
+    put32(b, offset);
+    offset += quint32(data.size());
+  }
+  return b + small + large;
+}
+
+QByteArray pngWithAlpha() {
+  QImage image(20, 10, QImage::Format_ARGB32);
+  image.fill(qRgba(0, 128, 0, 255));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return encode(image, "PNG");
+}
+
+QByteArray svg() {
+  return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
+         "height=\"200\"><rect x=\"150\" y=\"0\" width=\"150\" height=\"200\" "
+         "fill=\"#00ff00\"/></svg>\n";
+}
+
+QByteArray jpeg(int w, int h) {
+  fixtures::JpegSpec spec;
+  spec.image = fixtures::quadrants(w, h);
+  return fixtures::encodeJpeg(spec);
+}
+
+// A placeable WMF whose frame is 1000 by 500 units at 1000 units an inch (96 by 48 pixels); it
+// fills its left and right quarters with orange and draws nothing in between.
+QByteArray wmf() {
+  QByteArray records;
+  auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
+    put32(records, quint32(3 + params.size()));
+    put16(records, function);
+    for (unsigned p : params)
+      put16(records, p);
+  };
+  record(0x020B, {0, 0});                 // SetWindowOrg
+  record(0x020C, {500, 1000});            // SetWindowExt
+  record(0x02FC, {0, 0x80FF, 0x0000, 0}); // CreateBrushIndirect: solid RGB(255,128,0)
+  record(0x012D, {0});                    // SelectObject brush
+  record(0x02FA, {5, 0, 0, 0, 0});        // CreatePenIndirect: PS_NULL
+  record(0x012D, {1});                    // SelectObject pen
+  record(0x041B, {500, 250, 0, 0});       // Rectangle bottom right top left
+  record(0x041B, {500, 1000, 0, 750});
+  record(0x0000, {}); // EOF
+
+  QByteArray b;
+  put32(b, 0x9AC6CDD7);
+  put16(b, 0); // handle
+  put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 500);
+  put16(b, 1000); // units per inch
+  put32(b, 0);
+  unsigned checksum = 0;
+  for (int i = 0; i < 20; i += 2)
+    checksum ^= quint8(b[i]) | quint8(b[i + 1]) << 8;
+  put16(b, checksum);
+  put16(b, 1);
+  put16(b, 9);
+  put16(b, 0x0300);
+  put32(b, quint32(9 + records.size() / 2));
+  put16(b, 2); // objects
+  put32(b, 8); // largest record in words
+  put16(b, 0);
+  return b + records;
+}
+
+QByteArray bitmapClaiming(int w, int h) {
+  QByteArray b = keyedBitmap();
+  b.replace(18, 4, QByteArray(reinterpret_cast<const char *>(&w), 4));
+  b.replace(22, 4, QByteArray(reinterpret_cast<const char *>(&h), 4));
+  return b;
+}
+
+// --- the table ------------------------------------------------------------------------------
+
+struct Probe {
+  QPoint at; // in the fitted picture (device-independent pixels)
+  QRgb colour;
+  int alpha; // expected alpha
+};
+
+struct LoadCase {
+  const char *name;
+  std::function<QByteArray()> content;
+  const char *fileName;
+  qreal ratio;
+  QSize natural; // invalid: an error is expected
+  QSize fitted;
+  PictureKind kind;
+  std::vector<Probe> probes;
+  const char *errorPart = "";
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class LoadPicture : public ::testing::TestWithParam<LoadCase> {
+protected:
+  QTemporaryDir dir;
+};
+
+TEST_P(LoadPicture, GivesSizeKindAndPixelsOrOneClearError) {
+  const LoadCase &c = GetParam();
+  const QString path = dir.filePath(QString::fromLatin1(c.fileName));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.content());
+  }
+  const LoadResult r = loadPicture(path, c.ratio);
+  if (!c.natural.isValid()) {
+    EXPECT_FALSE(r.picture.has_value());
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
+        << r.error.toStdString();
+    EXPECT_TRUE(r.error.endsWith(u'.')) << r.error.toStdString();
+    return;
+  }
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  const LoadedPicture &p = *r.picture;
+  EXPECT_EQ(p.natural, c.natural);
+  EXPECT_EQ(p.fitted, c.fitted);
+  EXPECT_EQ(p.kind, c.kind);
+  if (c.fitted.isEmpty()) {
+    EXPECT_TRUE(p.image.isNull());
+    return;
+  }
+  ASSERT_EQ(p.image.size(), c.fitted * c.ratio);
+  EXPECT_EQ(p.image.devicePixelRatio(), c.ratio);
+  EXPECT_EQ(p.image.format(), QImage::Format_ARGB32_Premultiplied);
+  for (const Probe &probe : c.probes) {
+    const QRgb got = p.image.pixel(probe.at * c.ratio);
+    EXPECT_NEAR(qAlpha(got), probe.alpha, 8) << "at " << probe.at.x() << "," << probe.at.y();
+    if (probe.alpha != 255) continue;
+    EXPECT_TRUE(fixtures::near(got, probe.colour, 20))
+        << "at " << probe.at.x() << "," << probe.at.y() << ": " << qRed(got) << "," << qGreen(got)
+        << "," << qBlue(got);
+  }
+}
+
+const QRgb kAny = 0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadPicture,
+    ::testing::Values(
+        LoadCase{"BitmapKeysOutBottomLeftColour",
+                 keyedBitmap,
+                 "a.bmp",
+                 1.0,
+                 {40, 30},
+                 {40, 30},
+                 PictureKind::Bitmap,
+                 {{{10, 10}, qRgb(255, 0, 0), 255}, {{30, 25}, kAny, 0}}},
+        LoadCase{"MonochromeBitmapKeysOutWhite",
+                 monochromeBitmap,
+                 "m.bmp",
+                 1.0,
+                 {32, 16},
+                 {32, 16},
+                 PictureKind::Bitmap,
+                 {{{2, 14}, qRgb(0, 0, 0), 255}, {{20, 3}, kAny, 0}}},
+        LoadCase{"IconLargestEntryKeepsAlpha",
+                 icon,
+                 "i.ico",
+                 1.0,
+                 {48, 48},
+                 {48, 48},
+                 PictureKind::Icon,
+                 {{{40, 24}, qRgb(255, 0, 255), 255}, {{5, 24}, kAny, 0}}},
+        LoadCase{"PngKeepsAlpha",
+                 pngWithAlpha,
+                 "p.png",
+                 1.0,
+                 {20, 10},
+                 {20, 10},
+                 PictureKind::Other,
+                 {{{15, 5}, qRgb(0, 128, 0), 255}, {{3, 5}, kAny, 0}}},
+        LoadCase{"SvgRendersAtTheFittedSize",
+                 svg,
+                 "s.svg",
+                 1.0,
+                 {300, 200},
+                 {150, 100},
+                 PictureKind::Other,
+                 {{{120, 50}, qRgb(0, 255, 0), 255}, {{20, 50}, kAny, 0}}},
+        LoadCase{"JpegIsOpaqueAndFitted",
+                 [] { return jpeg(300, 200); },
+                 "j.jpg",
+                 1.0,
+                 {300, 200},
+                 {150, 100},
+                 PictureKind::Jpeg,
+                 {{{10, 10}, fixtures::quadrantColour(0), 255},
+                  {{140, 90}, fixtures::quadrantColour(3), 255}}},
+        LoadCase{"JpegAtDoubleDensity",
+                 [] { return jpeg(300, 200); },
+                 "j2.jpg",
+                 2.0,
+                 {300, 200},
+                 {150, 100},
+                 PictureKind::Jpeg,
+                 {{{140, 10}, fixtures::quadrantColour(1), 255}}},
+        LoadCase{"JpegThatFitsToNothing",
+                 [] { return jpeg(1000, 3); },
+                 "thin.jpg",
+                 1.0,
+                 {1000, 3},
+                 {150, 0},
+                 PictureKind::Jpeg,
+                 {}},
+        LoadCase{"WrongExtensionIsSniffed",
+                 [] { return jpeg(84, 200); },
+                 "photo.bmp",
+                 1.0,
+                 {84, 200},
+                 {62, 150},
+                 PictureKind::Jpeg,
+                 {}},
+        LoadCase{"WmfDrawsTransparentBackground",
+                 wmf,
+                 "w.wmf",
+                 1.0,
+                 {96, 48},
+                 {96, 48},
+                 PictureKind::Metafile,
+                 {{{10, 24}, qRgb(255, 128, 0), 255},
+                  {{48, 24}, kAny, 0},
+                  {{88, 24}, qRgb(255, 128, 0), 255}}},
+        LoadCase{"WmfAtDoubleDensity",
+                 wmf,
+                 "w2.wmf",
+                 2.0,
+                 {96, 48},
+                 {96, 48},
+                 PictureKind::Metafile,
+                 {{{20, 24}, qRgb(255, 128, 0), 255}}},
+        // Errors.
+        LoadCase{"Empty", [] { return QByteArray(); }, "e.bmp", 1.0, {}, {}, {}, {}, "empty"},
+        LoadCase{"Garbage",
+                 [] { return QByteArray(500, 'x'); },
+                 "g.jpg",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "not a picture"},
+        LoadCase{"TruncatedPng",
+                 [] { return pngWithAlpha().left(40); },
+                 "t.png",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "damaged"},
+        LoadCase{"DamagedBitmap",
+                 [] { return keyedBitmap().left(20); },
+                 "d.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "damaged"},
+        LoadCase{"BitmapClaimingEnormousSize",
+                 [] { return bitmapClaiming(30000, 30000); },
+                 "huge.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 ""},
+        LoadCase{"JpegDamaged",
+                 [] { return jpeg(64, 64).left(100); },
+                 "x.jpg",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "JPEG"},
+        LoadCase{
+            "WmfDamaged", [] { return wmf().left(50); }, "x.wmf", 1.0, {}, {}, {}, {}, "metafile"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// --- what is not a readable picture file -----------------------------------------------------
+
+TEST(LoadPictureFile, RefusesWhatIsNotARegularReadableFile) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe.bmp"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString big = dir.filePath(QStringLiteral("big.bmp"));
+  {
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM");
+    ASSERT_TRUE(f.resize(kMaxPictureFileSize + 1)); // sparse: costs no disk
+  }
+  const struct {
+    QString path;
+    const char *errorPart;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing.bmp")), "does not exist"},
+      {dir.path(), "folder"},
+      {fifo, "not a regular file"},
+      {QStringLiteral("/dev/zero"), "not a regular file"},
+      {big, "too large"},
+      {QString(), "no file"},
+  };
+  for (const auto &c : cases) {
+    const LoadResult r = loadPicture(c.path);
+    EXPECT_FALSE(r.picture.has_value()) << c.path.toStdString();
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
+        << c.path.toStdString() << ": " << r.error.toStdString();
+  }
+}
+
+TEST(LoadPictureFile, RefusesAFileItMayNotRead) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("locked.bmp"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(keyedBitmap());
+  f.close();
+  f.setPermissions(QFileDevice::Permissions{});
+  EXPECT_TRUE(loadPicture(path).error.contains(QLatin1String("permission")));
+}
+
+// --- the metafile helper going wrong -----------------------------------------------------------
+
+class BadHelper : public ::testing::Test {
+protected:
+  QString script(const char *body) {
+    const QString path = dir.filePath(QStringLiteral("helper%1.sh").arg(++count));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("#!/bin/sh\n") + body + "\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    return path;
+  }
+  QTemporaryDir dir;
+  int count = 0;
+};
+
+TEST_F(BadHelper, EachFailureBecomesALoadError) {
+  MetafileLimits quick;
+  quick.timeoutMs = 1500; // generous for a loaded machine; the hanging case waits this long
+  const struct {
+    QString helper;
+    const char *errorPart;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("absent")), "missing"},
+      {script("kill -SEGV $$"), "signal"},
+      {script("exec sleep 30"), "too long"},
+      {script("cat >/dev/null; echo hello"), "garbage"},
+      {script("echo 'TWMF 10 10 10 10'; echo notapng"), "garbage"},
+      {script("echo 'TWMF 10 10 99 99'"), "garbage"},
+      {script("echo 'It broke.' >&2; exit 1"), "It broke."},
+      {script("exit 3"), "could not be rendered"},
+      {script("head -c 40000000 /dev/zero"), "implausibly large"},
+  };
+  for (const auto &c : cases) {
+    const MetafileRender r = renderMetafile(c.helper, wmf(), 1.0, quick);
+    EXPECT_TRUE(r.image.isNull());
+    EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
+        << c.helper.toStdString() << ": " << r.error.toStdString();
+  }
+}
+
+TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
+  const QStringList filters = openDialogFilter().split(QStringLiteral(";;"));
+  ASSERT_GT(filters.size(), 5);
+  EXPECT_TRUE(filters[0].startsWith(QLatin1String("All pictures (")));
+  for (const char *pattern : {"*.bmp", "*.ico", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.png",
+                              "*.gif", "*.webp", "*.tiff", "*.svg"}) {
+    EXPECT_TRUE(filters[0].contains(QLatin1String(pattern))) << pattern;
+    EXPECT_EQ(filters.mid(1).filter(QLatin1String(pattern)).size(), 1) << pattern;
+  }
+}
+
+// --- real-world files, when the shared collection is there ------------------------------------
+
+class RealWorld : public ::testing::Test {
+protected:
+  void SetUp() override {
+    root = QString::fromUtf8(TINTWELL_SHARED_PICTURES);
+    if (!QDir(root).exists())
+      GTEST_SKIP() << "no shared picture collection at " << root.toStdString();
+  }
+  QString file(const char *relative) const { return QDir(root).filePath(QLatin1String(relative)); }
+  QString root;
+};
+
+TEST_F(RealWorld, EveryFileLoadsOrGivesAClearError) {
+  QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+  int seen = 0;
+  while (it.hasNext()) {
+    const QString path = it.next();
+    if (path.endsWith(QLatin1String(".md"))) continue;
+    ++seen;
+    const LoadResult r = loadPicture(path);
+    if (r.picture) {
+      EXPECT_TRUE(r.error.isEmpty());
+      EXPECT_EQ(QSize(r.picture->image.size()), r.picture->fitted) << path.toStdString();
+    } else {
+      EXPECT_FALSE(r.error.isEmpty()) << path.toStdString();
+      EXPECT_TRUE(r.error.endsWith(u'.')) << path.toStdString() << ": " << r.error.toStdString();
+    }
+  }
+  EXPECT_GT(seen, 0);
+}
+
+struct RealCase {
+  const char *file;
+  QSize natural; // invalid: an error is expected
+  PictureKind kind;
+};
+
+void PrintTo(const RealCase &c, std::ostream *os) {
+  *os << c.file;
+}
+
+class RealWorldFiles : public RealWorld, public ::testing::WithParamInterface<RealCase> {};
+
+TEST_P(RealWorldFiles, HaveTheirNaturalSizeOrAnError) {
+  const RealCase &c = GetParam();
+  const LoadResult r = loadPicture(file(c.file));
+  if (!c.natural.isValid()) {
+    EXPECT_FALSE(r.picture.has_value());
+    EXPECT_FALSE(r.error.isEmpty());
+    return;
+  }
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->natural, c.natural);
+  EXPECT_EQ(r.picture->kind, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, RealWorldFiles,
+    ::testing::Values(RealCase{"jpeg/testorig.jpg", {227, 149}, PictureKind::Jpeg},
+                      RealCase{"jpeg/testimgari.jpg", {227, 149}, PictureKind::Jpeg},
+                      RealCase{"jpeg/testorig12.jpg", {}, PictureKind::Jpeg},
+                      RealCase{"jpeg/truncated_jpeg.jpg", {100, 100}, PictureKind::Jpeg},
+                      RealCase{"jpeg/junk_jpeg_header.jpg", {1024, 768}, PictureKind::Jpeg},
+                      RealCase{"jpeg/hopper_bad_exif.jpg", {500, 500}, PictureKind::Jpeg},
+                      RealCase{"bmp/vgl_6434_0018a.bmp", {119, 96}, PictureKind::Bitmap},
+                      RealCase{"emf/drawing.emf", {110, 110}, PictureKind::Metafile},
+                      RealCase{"emf/test-000.emf", {464, 239}, PictureKind::Metafile},
+                      RealCase{"wmf/drawing.wmf", {110, 110}, PictureKind::Metafile},
+                      RealCase{"wmf/examples_text.wmf", {337, 453}, PictureKind::Metafile}));
+
+TEST_F(RealWorld, AdobeCmykComesOutInRgb) {
+  const LoadResult r = loadPicture(file("jpeg/pil_sample_cmyk.jpg"));
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->natural, QSize(100, 100));
+  EXPECT_TRUE(fixtures::near(r.picture->image.pixel(0, 0), qRgb(255, 13, 27), 4));
+}
+
+TEST_F(RealWorld, AllExifOrientationsComeOutUpright) {
+  const LoadResult upright = loadPicture(file("exif/Landscape_1.jpg"));
+  ASSERT_TRUE(upright.picture.has_value()) << upright.error.toStdString();
+  const QImage reference = upright.picture->image;
+  for (int n = 0; n <= 8; ++n) {
+    const QString name = QStringLiteral("exif/Landscape_%1.jpg").arg(n);
+    const LoadResult r = loadPicture(QDir(root).filePath(name));
+    ASSERT_TRUE(r.picture.has_value()) << name.toStdString() << ": " << r.error.toStdString();
+    EXPECT_EQ(r.picture->natural, QSize(1800, 1200)) << name.toStdString();
+    ASSERT_EQ(r.picture->image.size(), reference.size()) << name.toStdString();
+    long long difference = 0;
+    for (int y = 0; y < reference.height(); ++y)
+      for (int x = 0; x < reference.width(); ++x) {
+        const QRgb a = reference.pixel(x, y), b = r.picture->image.pixel(x, y);
+        difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                      std::abs(qBlue(a) - qBlue(b));
+      }
+    const double mean = double(difference) / (3.0 * reference.width() * reference.height());
+    EXPECT_LT(mean, 6.0) << name.toStdString();
+  }
+}
+
+TEST_F(RealWorld, MetafilesAreTransparentWhereTheyDrawNothing) {
+  for (const char *name : {"emf/drawing.emf", "wmf/drawing.wmf"}) {
+    const LoadResult r = loadPicture(file(name));
+    ASSERT_TRUE(r.picture.has_value()) << name << ": " << r.error.toStdString();
+    const QImage &image = r.picture->image;
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << name; // outside the circle
+    const QRgb centre = image.pixel(image.width() / 2, image.height() / 2);
+    EXPECT_TRUE(fixtures::near(centre, qRgb(255, 0, 0), 10)) << name;
+    EXPECT_EQ(qAlpha(centre), 255) << name;
+  }
+}
+
+TEST_F(RealWorld, CorruptedMetafilesNeverTakeTheProcessDown) {
+  QDirIterator it(QDir(root).filePath(QStringLiteral("emf-corrupted")), QDir::Files);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    const LoadResult r = loadPicture(path);
+    EXPECT_NE(r.picture.has_value(), !r.error.isEmpty()) << path.toStdString();
+  }
+}
+
+} // namespace
