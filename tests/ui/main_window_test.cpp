@@ -264,12 +264,12 @@ void MainWindowTest::versionBox() {
     seen = qobject_cast<TForm1 *>(QApplication::activeModalWidget());
     if (!seen) return;
     if (!QTest::qWaitForWindowActive(seen)) qWarning("version box did not become active");
-    focusAtOpen = QApplication::focusWidget();
+    focusAtOpen = seen->focusWidget();
     wasOwned = seen->parent() == w.form.get() && w.form->Form1 == seen;
     wasModal = seen->isModal();
     QTest::keyClick(seen, Qt::Key_Escape);
     escapeKeptItOpen = seen->isVisible();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(seen->focusWidget(), Qt::Key_Return);
     enterClosedIt = !seen->isVisible();
     if (seen->isVisible()) seen->done(0); // never leave the test hanging
   });
