@@ -15,7 +15,8 @@ namespace {
 
 const char *const kFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7"
                           "\xE3\x83\x83\xE3\x82\xAF"; // "ＭＳ Ｐゴシック"
-const char *const kDisplayFace = "\xEF\xBC\xA4\xEF\xBC\xA6\xEF\xBC\xB0POP\xE4\xBD\x93"; // "ＤＦＰPOP体"
+const char *const kDisplayFace =
+    "\xEF\xBC\xA4\xEF\xBC\xA6\xEF\xBC\xB0POP\xE4\xBD\x93"; // "ＤＦＰPOP体"
 
 QFont faceFont(const char *face, int px, bool bold = false) {
   QFont f(QString::fromUtf8(face));
@@ -93,8 +94,8 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
 
   Label2 = label(this, "Label2", {105, 92, 181, 15}, QStringLiteral("© 2026 Tintwell authors"), 15,
                  true);
-  Label3 = label(this, "Label3", {105, 113, 144, 12}, QStringLiteral("Free software, MIT License"),
-                 12);
+  Label3 =
+      label(this, "Label3", {105, 113, 144, 12}, QStringLiteral("Free software, MIT License"), 12);
   Label4 = label(this, "Label4", {107, 128, 185, 12},
                  QStringLiteral("The colours of a web page, at a glance"), 12);
 
@@ -107,7 +108,9 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
 }
 
-void TForm1::Button1Click(QObject *) { close(); }
+void TForm1::Button1Click(QObject *) {
+  close();
+}
 
 void TForm1::keyPressEvent(QKeyEvent *event) {
   // Escape does not close the box; only OK and the title bar do.

@@ -26,8 +26,7 @@ class QuitWhenShown : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint)
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return false;
   }
 };

@@ -14,7 +14,9 @@ void Desktop::showError(QWidget *parent, const QString &caption, const QString &
   box.exec();
 }
 
-bool Desktop::runColourDialog(QColorDialog &dialog) { return dialog.exec() == QDialog::Accepted; }
+bool Desktop::runColourDialog(QColorDialog &dialog) {
+  return dialog.exec() == QDialog::Accepted;
+}
 
 std::optional<QString> Desktop::runPictureDialog(QFileDialog &dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

@@ -250,7 +250,8 @@ void TMainForm::applyLayout() {
   EditHTML->setPalette(tagPalette);
   EditHTML->setCursorPosition(0);
 
-  for (QLineEdit *f : fields) f->setAttribute(Qt::WA_InputMethodEnabled, false);
+  for (QLineEdit *f : fields)
+    f->setAttribute(Qt::WA_InputMethodEnabled, false);
   Panel->setFocusPolicy(Qt::NoFocus);
 
   // The dialogs, owned by the window for the whole run.
@@ -285,7 +286,8 @@ void TMainForm::connectHandlers() {
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
   for (QScrollBar *s : sliders)
     connect(s, &QScrollBar::valueChanged, this, [this, s] { ScrollBarChange(s); });
-  for (QLineEdit *f : fields) f->installEventFilter(this);
+  for (QLineEdit *f : fields)
+    f->installEventFilter(this);
   for (std::size_t i = 0; i < onButtons.size(); ++i) {
     for (QRadioButton *b : {onButtons[i], offButtons[i]})
       connect(b, &QRadioButton::toggled, this, [this, b](bool checked) {
@@ -307,7 +309,8 @@ void TMainForm::updateRadioTabStops() {
   std::vector<QRadioButton *> all{RadioButton1, RadioButton2};
   all.insert(all.end(), onButtons.begin(), onButtons.end());
   all.insert(all.end(), offButtons.begin(), offButtons.end());
-  for (QRadioButton *b : all) b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  for (QRadioButton *b : all)
+    b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
@@ -323,8 +326,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     // Only a move to another control of this window counts as leaving a
     // field; a dialog, a menu or another window taking the focus does not.
     const auto reason = static_cast<QFocusEvent *>(event)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-      EditExit(watched);
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit(watched);
     return false;
   }
   case QEvent::MouseButtonDblClick:
@@ -339,7 +341,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 
 // --- handlers -------------------------------------------------------------------
 
-void TMainForm::BitBtnEXTClick(QObject *) { QCoreApplication::quit(); }
+void TMainForm::BitBtnEXTClick(QObject *) {
+  QCoreApplication::quit();
+}
 
 void TMainForm::ButtonVerClick(QObject *) {
   Form1 = new TForm1(this);
@@ -366,8 +370,8 @@ void TMainForm::EditKeyPress(QObject *, char32_t &key) {
 void TMainForm::EditExit(QObject *sender) {
   auto *field = qobject_cast<QLineEdit *>(sender);
   if (!field) return;
-  const auto index = static_cast<std::size_t>(
-      std::find(fields.begin(), fields.end(), field) - fields.begin());
+  const auto index =
+      static_cast<std::size_t>(std::find(fields.begin(), fields.end(), field) - fields.begin());
   if (index >= fields.size()) return;
 
   if (const auto committed = commitText(field->text().toStdString())) {
@@ -381,7 +385,8 @@ void TMainForm::EditExit(QObject *sender) {
   }
 
   const Palette p = fieldPalette();
-  for (std::size_t i = 0; i < kChannelCount; ++i) sliders[i]->setValue(p.channel(i));
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    sliders[i]->setValue(p.channel(i));
   ColorChange();
   TagOut();
 }
@@ -470,12 +475,14 @@ void TMainForm::setSlot(int slot, int r, int g, int b) {
 void TMainForm::ColorPicButtonClick(QObject *sender) {
   const QColor before = ColorDialog1->currentColor();
   std::array<QColor, 16> custom;
-  for (int i = 0; i < 16; ++i) custom[i] = QColorDialog::customColor(i);
+  for (int i = 0; i < 16; ++i)
+    custom[i] = QColorDialog::customColor(i);
 
   if (!desktop_->runColourDialog(*ColorDialog1)) {
     // Cancel: nothing changes, not even the chooser's own colours.
     ColorDialog1->setCurrentColor(before);
-    for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, custom[i]);
+    for (int i = 0; i < 16; ++i)
+      QColorDialog::setCustomColor(i, custom[i]);
     return;
   }
   const QColor chosen = ColorDialog1->currentColor();

@@ -64,8 +64,7 @@ public:
   QFrame *Panel = nullptr;
   tintwell::ImageBox *Image = nullptr;
   QLabel *LabelT = nullptr, *LabelL = nullptr, *LabelV = nullptr, *LabelA = nullptr;
-  QPushButton *Button2 = nullptr, *ButtonIMG = nullptr, *ButtonTXT = nullptr,
-              *ButtonVer = nullptr;
+  QPushButton *Button2 = nullptr, *ButtonIMG = nullptr, *ButtonTXT = nullptr, *ButtonVer = nullptr;
   tintwell::PictureButton *BitBtnEXT = nullptr;
   QLineEdit *EditHTML = nullptr;
   QRadioButton *RadioButton1 = nullptr, *RadioButton2 = nullptr;

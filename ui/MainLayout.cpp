@@ -6,11 +6,18 @@ namespace tintwell::layout {
 
 namespace {
 
-Row row(const char *name, Kind kind, const char *parent, QRect g, const char *text = "",
-        int px = 0, bool bold = false, Ink ink = Ink::Default, bool checked = false,
-        const char *tip = "") {
-  return {QString::fromUtf8(name), kind, QString::fromUtf8(parent), g, QString::fromUtf8(text),
-          px, bold, ink, checked, QString::fromUtf8(tip)};
+Row row(const char *name, Kind kind, const char *parent, QRect g, const char *text = "", int px = 0,
+        bool bold = false, Ink ink = Ink::Default, bool checked = false, const char *tip = "") {
+  return {QString::fromUtf8(name),
+          kind,
+          QString::fromUtf8(parent),
+          g,
+          QString::fromUtf8(text),
+          px,
+          bold,
+          ink,
+          checked,
+          QString::fromUtf8(tip)};
 }
 
 struct Group {
@@ -20,8 +27,8 @@ struct Group {
 };
 
 constexpr Group kGroups[] = {
-    {Slot::Back, "BackG", {272, 48, 161, 80}},   {Slot::Text, "TextG", {272, 131, 161, 80}},
-    {Slot::Link, "LinkG", {272, 214, 161, 80}},  {Slot::VLink, "VLinkG", {440, 49, 161, 80}},
+    {Slot::Back, "BackG", {272, 48, 161, 80}},    {Slot::Text, "TextG", {272, 131, 161, 80}},
+    {Slot::Link, "LinkG", {272, 214, 161, 80}},   {Slot::VLink, "VLinkG", {440, 49, 161, 80}},
     {Slot::ALink, "ALinkG", {440, 131, 161, 80}},
 };
 
@@ -91,8 +98,8 @@ std::vector<Row> buildRows() {
       add(row(name("Ed", channels[c]).c_str(), Kind::Edit, box.c_str(), {128, editTop[c], 25, 19},
               number(values[c]).c_str(), 11));
     if (g.slot != Slot::Back) {
-      add(row((p + "On").toStdString().c_str(), Kind::Radio, box.c_str(), {40, 10, 40, 9}, "ON",
-              11, false, Ink::White, true));
+      add(row((p + "On").toStdString().c_str(), Kind::Radio, box.c_str(), {40, 10, 40, 9}, "ON", 11,
+              false, Ink::White, true));
       add(row((p + "Off").toStdString().c_str(), Kind::Radio, box.c_str(), {80, 10, 40, 9}, "OFF",
               11, false, Ink::White));
     }
@@ -104,7 +111,8 @@ std::vector<QString> buildTabOrder() {
   std::vector<QString> order;
   for (const Group &g : kGroups) {
     const QString p(QChar::fromLatin1(slotPrefix(g.slot)));
-    for (const char *ch : {"R", "G", "B"}) order.push_back(p + "Ed" + ch);
+    for (const char *ch : {"R", "G", "B"})
+      order.push_back(p + "Ed" + ch);
     if (g.slot != Slot::Back) {
       order.push_back(p + "On");
       order.push_back(p + "Off");

@@ -11,24 +11,24 @@
 namespace tintwell::layout {
 
 enum class Kind {
-  GroupBox,    // captioned frame
-  Panel,       // sunken frame
-  Label,       // static text
-  Edit,        // single-line edit
-  Button,      // push button
+  GroupBox,      // captioned frame
+  Panel,         // sunken frame
+  Label,         // static text
+  Edit,          // single-line edit
+  Button,        // push button
   PictureButton, // push button with a picture left of its caption
-  SpeedButton, // small flat button that never takes the focus
-  Radio,       // radio button
-  ScrollBar,   // horizontal channel slider, 0..255
-  Image,       // picture box
+  SpeedButton,   // small flat button that never takes the focus
+  Radio,         // radio button
+  ScrollBar,     // horizontal channel slider, 0..255
+  Image,         // picture box
 };
 
 // Text colours a control is stored with.
 enum class Ink {
-  Default,    // the style's own
+  Default, // the style's own
   White,
   Red,
-  Green,      // (0, 128, 0)
+  Green, // (0, 128, 0)
   Blue,
   Lime,       // (0, 255, 0)
   WindowText, // the system's window-text colour
@@ -39,12 +39,12 @@ struct Row {
   Kind kind;
   QString parent; // empty: placed directly on the window
   QRect geometry;
-  QString text;   // caption, initial text, or a slider's initial value
-  int fontPx;     // character height in pixels; 0 keeps the parent's
+  QString text; // caption, initial text, or a slider's initial value
+  int fontPx;   // character height in pixels; 0 keeps the parent's
   bool bold;
   Ink ink;
-  bool checked;   // radio buttons
-  QString tip;    // tooltip; empty for none
+  bool checked; // radio buttons
+  QString tip;  // tooltip; empty for none
 };
 
 // The window: client area, caption and default font.

@@ -26,7 +26,9 @@ void ImageBox::paintEvent(QPaintEvent *) {
   p.drawImage(rect(), picture_);
 }
 
-void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) { event->accept(); }
+void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) {
+  event->accept();
+}
 
 void PictureButton::paintEvent(QPaintEvent *) {
   QStylePainter p(this);
@@ -42,8 +44,8 @@ void PictureButton::paintEvent(QPaintEvent *) {
   const int textLeft = glyph.right() + 1 + kSpacing;
   const QRect textRect(textLeft, shift, width() - textLeft - kMargin, height());
   p.setFont(font());
-  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                           QPalette::ButtonText));
+  p.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text());
 
   if (hasFocus()) {

@@ -36,7 +36,8 @@ struct Window {
   // The fifteen slider values, space-separated, in canonical order.
   QString sliderValues() const {
     QStringList v;
-    for (QScrollBar *s : form->sliders) v << QString::number(s->value());
+    for (QScrollBar *s : form->sliders)
+      v << QString::number(s->value());
     return v.join(' ');
   }
 };

@@ -108,8 +108,8 @@ void MainWindowTest::controls_data() {
     const int values[] = {g.r, g.g, g.b};
     const int sliderTop[] = {22, 41, 58}, editTop[] = {18, 36, 54};
     for (int c = 0; c < 3; ++c) {
-      row(name("Sc").append(letters[c]).constData(), "QScrollBar", g.box, {24, sliderTop[c], 100, 10},
-          QString::number(values[c]), 13);
+      row(name("Sc").append(letters[c]).constData(), "QScrollBar", g.box,
+          {24, sliderTop[c], 100, 10}, QString::number(values[c]), 13);
       row(name("Ed").append(letters[c]).constData(), "QLineEdit", g.box, {128, editTop[c], 25, 19},
           QString::number(values[c]), 11);
     }
@@ -197,7 +197,8 @@ void MainWindowTest::tabOrder() {
   QFETCH(QStringList, checkFirst);
   QFETCH(QStringList, walk);
   Window w;
-  for (const QString &name : checkFirst) w.get<QRadioButton>(name.toLatin1())->setChecked(true);
+  for (const QString &name : checkFirst)
+    w.get<QRadioButton>(name.toLatin1())->setChecked(true);
   QStringList seen;
   for (int i = 0; i < walk.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -252,7 +253,8 @@ void MainWindowTest::accessibleNames() {
   QCOMPARE(w.field("BEdR")->accessibleName(), QStringLiteral("Back red"));
   QCOMPARE(w.field("AEdB")->accessibleName(), QStringLiteral("ALink blue"));
   QCOMPARE(w.get("ColorPicButtonLink")->accessibleName(), QStringLiteral("Pick Link colour"));
-  for (QScrollBar *s : w.form->sliders) QVERIFY(!s->accessibleName().isEmpty());
+  for (QScrollBar *s : w.form->sliders)
+    QVERIFY(!s->accessibleName().isEmpty());
 }
 
 void MainWindowTest::versionBox() {
