@@ -422,8 +422,10 @@ void TMainForm::ColorChange() {
 }
 
 void TMainForm::TagOut() {
-  EditHTML->setText(QString::fromLatin1(bodyTag(fieldPalette())));
+  const Palette p = fieldPalette();
+  EditHTML->setText(QString::fromLatin1(bodyTag(p)));
   EditHTML->setCursorPosition(0);
+  emit recalculated(p);
 }
 
 void TMainForm::RadioClick(QObject *) {

@@ -9,6 +9,7 @@
 // tag, or the style block built from the fields, to the clipboard.
 #pragma once
 
+#include "Colour.h"
 #include "Desktop.h"
 
 #include <QWidget>
@@ -31,7 +32,6 @@ namespace tintwell {
 
 class ImageBox;
 class PictureButton;
-struct Palette;
 
 } // namespace tintwell
 
@@ -81,6 +81,10 @@ public:
   TForm1 *Form1 = nullptr;
 
   tintwell::Desktop &desktop() { return *desktop_; }
+
+signals:
+  // After every recalculation: the preview and the tag show these colours.
+  void recalculated(const tintwell::Palette &colours);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
