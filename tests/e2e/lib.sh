@@ -6,14 +6,22 @@
 # The scripts run under xvfb-run, a bare X server without a window manager.
 # Where a desktop's window manager would hand the keyboard focus to a window
 # (a new window, or the main window once a dialog closes), focus_window does it.
+# The server should start with key repeat held off (Xvfb -ardelay 30000, as
+# tests/e2e/CMakeLists.txt does), or a press held long on a busy machine types twice.
 
 set -euo pipefail
 
 # Seconds any single wait may take before the step counts as failed.
 E2E_WAIT=${E2E_WAIT:-15}
 
+# When a step fails, a screenshot of the whole screen goes to E2E_FAILSHOT.
+E2E_FAILSHOT=
+E2E_GRAB=
 fail() {
   echo "FAIL: $*" >&2
+  if [ -n "$E2E_FAILSHOT" ] && [ -n "$E2E_GRAB" ] && [ -n "${DISPLAY:-}" ]; then
+    "$E2E_GRAB" --out "$E2E_FAILSHOT" 2>/dev/null && echo "screen at the failure: $E2E_FAILSHOT" >&2
+  fi
   exit 1
 }
 
@@ -112,7 +120,7 @@ clear_clipboard() {
 }
 
 # show_bytes FILE: the bytes of FILE, one line per line, \r shown, $ at each line end.
-show_bytes() { LC_ALL=C sed -n l "$1"; }
+show_bytes() { LC_ALL=C sed -n "l 0" "$1"; }
 
 # expect_clipboard WHAT EXPECTED_TEXT WORKDIR: the clipboard holds exactly
 # EXPECTED_TEXT, byte for byte.
@@ -122,13 +130,13 @@ expect_clipboard() {
   clipboard_to "$dir/seen" || : >"$dir/seen"
   if ! cmp -s "$dir/expected" "$dir/seen"; then
     {
-      echo "FAIL: $what: the clipboard does not hold the expected text"
+      echo "$what: the clipboard does not hold the expected text"
       echo "expected ($(wc -c <"$dir/expected") bytes):"
       show_bytes "$dir/expected"
       echo "seen ($(wc -c <"$dir/seen") bytes):"
       show_bytes "$dir/seen"
     } >&2
-    exit 1
+    fail "$what"
   fi
   echo "ok: $what"
 }

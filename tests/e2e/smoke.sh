@@ -19,6 +19,7 @@ mkdir -p "$out"
 suffix=
 [ "$scale" = 1 ] || suffix=-x$scale
 shot=$out/main-window$suffix.png
+E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-smoke$suffix.png
 work=$(mktemp -d)
 trap 'stop_program; rm -rf "$work"' EXIT
 
