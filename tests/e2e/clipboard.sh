@@ -3,8 +3,9 @@
 # driven with real key presses and mouse clicks, and xclip reads what Send put
 # on the clipboard while the program still runs.
 #
-#   clipboard.sh PROGRAM GRAB OUT_DIR CASE
+#   clipboard.sh PROGRAM TOOLS_DIR OUT_DIR CASE
 #
+# TOOLS_DIR holds e2e_grab and e2e_clipboard_keeper.
 # CASE is one of
 #   start    Send right after start copies the tag of the initial colours (not
 #            the sample tag the window opens with); in Style mode the style block
@@ -12,15 +13,23 @@
 #            moves to the next field; Send commits the field it leaves), in both modes
 #   letter   a letter in a field brings up the "Input Error" box; Enter closes
 #            it and the field keeps its text and the focus
+#   quit     after Exit the copied text is gone, unless a clipboard manager
+#            runs: then Qt hands it over and it can still be pasted
 source "$(dirname "$0")/lib.sh"
 
-[ $# -eq 4 ] || fail "usage: clipboard.sh PROGRAM GRAB OUT_DIR CASE"
-program=$1 grab=$2 out=$3 case=$4
+[ $# -eq 4 ] || fail "usage: clipboard.sh PROGRAM TOOLS_DIR OUT_DIR CASE"
+program=$1 grab=$2/e2e_grab keeper=$2/e2e_clipboard_keeper out=$3 case=$4
 require_tools xdotool xclip
 mkdir -p "$out"
 E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-$case.png
 work=$(mktemp -d)
-trap 'stop_program; rm -rf "$work"' EXIT
+keeper_pid=
+stop_all() {
+  stop_program
+  [ -z "$keeper_pid" ] || kill "$keeper_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop_all EXIT
 
 # tag BACK TEXT LINK VLINK ALINK: the Body tag for these web colours.
 tag() { printf '<Body BgColor="#%s" Text="#%s" Link="#%s" VLink="#%s" ALink="#%s">' "$@"; }
@@ -66,8 +75,11 @@ edit_field() {
 
 start() {
   start_program "$program" "$out/tintwell-$case.log"
+  trap stop_all EXIT
   focus_window "$WIN"
 }
+
+EXIT_X=$((520 + 40)) EXIT_Y=$((220 + 38))
 
 case $case in
 start)
@@ -127,6 +139,27 @@ letter)
   panel() { "$grab" --window "$WIN" --pixel 30,80=0CFFFF 2>"$work/grab.err"; }
   wait_until panel || fail "preview background after BEdR = 12: $(cat "$work/grab.err")"
   echo "ok: preview background 0CFFFF"
+  ;;
+quit)
+  initial=$(tag FFFFFF 000000 FF0000 00FF00 0000FF)
+  # No clipboard manager: the text leaves with the program.
+  start
+  send_and_expect "Send" "$initial" "$work"
+  exit_by_button $EXIT_X $EXIT_Y
+  if clipboard_to "$work/after" && [ -s "$work/after" ]; then
+    fail "no clipboard manager: expected an empty clipboard after Exit, saw: $(show_bytes "$work/after")"
+  fi
+  echo "ok: without a clipboard manager the clipboard is empty after Exit"
+  # A clipboard manager runs: Qt hands the text over on the way out.
+  "$keeper" >"$work/keeper.out" 2>&1 &
+  keeper_pid=$!
+  keeper_says() { grep -q "$1" "$work/keeper.out"; }
+  wait_until keeper_says ready || fail "the clipboard manager did not start: $(cat "$work/keeper.out")"
+  start
+  send_and_expect "Send" "$initial" "$work"
+  exit_by_button $EXIT_X $EXIT_Y
+  wait_until keeper_says saved || fail "on Exit the clipboard manager was not handed the text"
+  expect_clipboard "after Exit, from the clipboard manager" "$initial" "$work"
   ;;
 *) fail "unknown case: $case" ;;
 esac

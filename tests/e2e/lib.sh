@@ -6,8 +6,10 @@
 # The scripts run under xvfb-run, a bare X server without a window manager.
 # Where a desktop's window manager would hand the keyboard focus to a window
 # (a new window, or the main window once a dialog closes), focus_window does it.
-# The server should start with key repeat held off (Xvfb -ardelay 30000, as
-# tests/e2e/CMakeLists.txt does), or a press held long on a busy machine types twice.
+# The server should start as tests/e2e/CMakeLists.txt starts it: with -noreset,
+# or a program connecting just as the last client leaves may be turned away, and
+# with key repeat held off (-ardelay 30000), or a press held long on a busy
+# machine types twice.
 
 set -euo pipefail
 
@@ -73,6 +75,19 @@ stop_program() {
     wait "$PROGRAM_PID" 2>/dev/null || true
   fi
   PROGRAM_PID=
+}
+
+# exit_by_button X Y: clicks the Exit button at X,Y; the program must end with status 0.
+exit_by_button() {
+  click "$1" "$2"
+  local exited
+  exited() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
+  wait_until exited || fail "the program still runs ${E2E_WAIT} s after a click on Exit"
+  local status=0
+  wait "$PROGRAM_PID" || status=$?
+  PROGRAM_PID=
+  [ $status -eq 0 ] || fail "exit status after Exit: expected 0, saw $status"
+  echo "ok: Exit, status 0"
 }
 
 focused_window() { xdotool getwindowfocus 2>/dev/null; }

@@ -4,15 +4,15 @@
 # centred on the screen, painted in its colours; a screenshot of it is saved;
 # Exit ends the program with status 0.
 #
-#   smoke.sh PROGRAM GRAB OUT_DIR [SCALE]
+#   smoke.sh PROGRAM TOOLS_DIR OUT_DIR [SCALE]
 #
-# PROGRAM is the tintwell executable, GRAB the e2e_grab tool, OUT_DIR where the
+# PROGRAM is the tintwell executable, TOOLS_DIR holds e2e_grab, OUT_DIR where the
 # screenshot (main-window.png, or main-window-x2.png at scale 2) and the
 # program's output go. SCALE (default 1) is passed as QT_SCALE_FACTOR.
 source "$(dirname "$0")/lib.sh"
 
-[ $# -ge 3 ] || fail "usage: smoke.sh PROGRAM GRAB OUT_DIR [SCALE]"
-program=$1 grab=$2 out=$3 scale=${4:-1}
+[ $# -ge 3 ] || fail "usage: smoke.sh PROGRAM TOOLS_DIR OUT_DIR [SCALE]"
+program=$1 grab=$2/e2e_grab out=$3 scale=${4:-1}
 [[ "$scale" =~ ^[1-9]$ ]] || fail "SCALE must be a whole number from 1 to 9, not $scale"
 require_tools xdotool xwininfo xprop
 mkdir -p "$out"
@@ -74,11 +74,4 @@ wait_until grabbed || fail "the painted window (screenshot: $shot): $(cat "$work
 echo "ok: colours; screenshot $shot"
 
 step "Exit ends the program"
-click "$(s 560)" "$(s 258)"
-exited() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
-wait_until exited || fail "the program still runs ${E2E_WAIT} s after a click on Exit"
-status=0
-wait "$PROGRAM_PID" || status=$?
-PROGRAM_PID=
-[ $status -eq 0 ] || fail "exit status after Exit: expected 0, saw $status"
-echo "ok: Exit, status 0"
+exit_by_button "$(s 560)" "$(s 258)"
