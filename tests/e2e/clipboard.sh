@@ -22,14 +22,7 @@ program=$1 grab=$2/e2e_grab keeper=$2/e2e_clipboard_keeper out=$3 case=$4
 require_tools xdotool xclip
 mkdir -p "$out"
 E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-$case.png
-work=$(mktemp -d)
-keeper_pid=
-stop_all() {
-  stop_program
-  [ -z "$keeper_pid" ] || kill "$keeper_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap stop_all EXIT
+work=$E2E_WORK
 
 # tag BACK TEXT LINK VLINK ALINK: the Body tag for these web colours.
 tag() { printf '<Body BgColor="#%s" Text="#%s" Link="#%s" VLink="#%s" ALink="#%s">' "$@"; }
@@ -75,7 +68,6 @@ edit_field() {
 
 start() {
   start_program "$program" "$out/tintwell-$case.log"
-  trap stop_all EXIT
   focus_window "$WIN"
 }
 
@@ -84,22 +76,22 @@ EXIT_X=$((520 + 40)) EXIT_Y=$((220 + 38))
 case $case in
 start)
   start
-  send_and_expect "Send right after start, HTML" "$(tag FFFFFF 000000 FF0000 00FF00 0000FF)" "$work"
+  send_and_expect "Send right after start, HTML" "$(tag FFFFFF 000000 FF0000 00FF00 0000FF)"
   click $STYLE_X $STYLE_Y
-  send_and_expect "Send in Style mode" "$(style FFFFFF 000000 FF0000 00FF00 0000FF)" "$work"
+  send_and_expect "Send in Style mode" "$(style FFFFFF 000000 FF0000 00FF00 0000FF)"
   ;;
 typing)
   start
   edit_field LEdG 300
   keys Tab
-  send_and_expect "300 in LEdG, Tab" "$(tag FFFFFF 000000 FFFF00 00FF00 0000FF)" "$work"
+  send_and_expect "300 in LEdG, Tab" "$(tag FFFFFF 000000 FFFF00 00FF00 0000FF)"
   edit_field TEdR 007
   keys Return
   type_text 12 # Enter moved on to TEdG and selected its text
   keys Return
-  send_and_expect "007 in TEdR, Enter, 12, Enter" "$(tag FFFFFF 070C00 FFFF00 00FF00 0000FF)" "$work"
+  send_and_expect "007 in TEdR, Enter, 12, Enter" "$(tag FFFFFF 070C00 FFFF00 00FF00 0000FF)"
   edit_field VEdG ""
-  send_and_expect "VEdG emptied, then Send" "$(tag FFFFFF 070C00 FFFF00 000000 0000FF)" "$work"
+  send_and_expect "VEdG emptied, then Send" "$(tag FFFFFF 070C00 FFFF00 000000 0000FF)"
   edit_field AEdR 12
   keys Return
   type_text 34
@@ -107,9 +99,9 @@ typing)
   type_text 56
   keys Return
   click $STYLE_X $STYLE_Y
-  send_and_expect "ALink 12,34,56 in Style mode" "$(style FFFFFF 070C00 FFFF00 000000 0C2238)" "$work"
+  send_and_expect "ALink 12,34,56 in Style mode" "$(style FFFFFF 070C00 FFFF00 000000 0C2238)"
   click $HTML_X $HTML_Y
-  send_and_expect "back to HTML mode" "$(tag FFFFFF 070C00 FFFF00 000000 0C2238)" "$work"
+  send_and_expect "back to HTML mode" "$(tag FFFFFF 070C00 FFFF00 000000 0C2238)"
   # The preview shows the same colours: Link yellow, ALink 0C2238.
   preview() {
     "$grab" --window "$WIN" --any 71,262,32,16=FFFF00 --any 151,262,43,16=0C2238 2>"$work/grab.err"
@@ -135,7 +127,7 @@ letter)
   # a 2 typed now makes it 12.
   focus_window "$WIN"
   type_text 2
-  send_and_expect "1, a, Enter, 2 in BEdR" "$(tag 0CFFFF 000000 FF0000 00FF00 0000FF)" "$work"
+  send_and_expect "1, a, Enter, 2 in BEdR" "$(tag 0CFFFF 000000 FF0000 00FF00 0000FF)"
   panel() { "$grab" --window "$WIN" --pixel 30,80=0CFFFF 2>"$work/grab.err"; }
   wait_until panel || fail "preview background after BEdR = 12: $(cat "$work/grab.err")"
   echo "ok: preview background 0CFFFF"
@@ -144,7 +136,7 @@ quit)
   initial=$(tag FFFFFF 000000 FF0000 00FF00 0000FF)
   # No clipboard manager: the text leaves with the program.
   start
-  send_and_expect "Send" "$initial" "$work"
+  send_and_expect "Send" "$initial"
   exit_by_button $EXIT_X $EXIT_Y
   if clipboard_to "$work/after" && [ -s "$work/after" ]; then
     fail "no clipboard manager: expected an empty clipboard after Exit, saw: $(show_bytes "$work/after")"
@@ -152,14 +144,14 @@ quit)
   echo "ok: without a clipboard manager the clipboard is empty after Exit"
   # A clipboard manager runs: Qt hands the text over on the way out.
   "$keeper" >"$work/keeper.out" 2>&1 &
-  keeper_pid=$!
+  HELPER_PIDS+=($!)
   keeper_says() { grep -q "$1" "$work/keeper.out"; }
   wait_until keeper_says ready || fail "the clipboard manager did not start: $(cat "$work/keeper.out")"
   start
-  send_and_expect "Send" "$initial" "$work"
+  send_and_expect "Send" "$initial"
   exit_by_button $EXIT_X $EXIT_Y
   wait_until keeper_says saved || fail "on Exit the clipboard manager was not handed the text"
-  expect_clipboard "after Exit, from the clipboard manager" "$initial" "$work"
+  expect_clipboard "after Exit, from the clipboard manager" "$initial"
   ;;
 *) fail "unknown case: $case" ;;
 esac

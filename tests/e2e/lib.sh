@@ -13,6 +13,20 @@
 
 set -euo pipefail
 
+# Scratch files of the run; removed at the end, when the program and any
+# helper in HELPER_PIDS are killed too, however the script ends.
+E2E_WORK=$(mktemp -d)
+HELPER_PIDS=()
+cleanup() {
+  stop_program
+  local pid
+  for pid in "${HELPER_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  rm -rf "$E2E_WORK"
+}
+trap cleanup EXIT
+
 # Seconds any single wait may take before the step counts as failed.
 E2E_WAIT=${E2E_WAIT:-15}
 
@@ -47,8 +61,7 @@ wait_until() {
 }
 
 # start_program EXE LOGFILE [VAR=VALUE...]: starts the program with the extra
-# environment, waits for its main window, sets PROGRAM_PID and WIN. The
-# program is killed when the script exits, however it exits.
+# environment, waits for its main window, sets PROGRAM_PID and WIN.
 PROGRAM_PID=
 WIN=
 start_program() {
@@ -57,7 +70,6 @@ start_program() {
   [ -x "$exe" ] || fail "program not found: $exe"
   env QT_QPA_PLATFORM=xcb "$@" "$exe" >"$log" 2>&1 &
   PROGRAM_PID=$!
-  trap stop_program EXIT
   local deadline=$((SECONDS + E2E_WAIT))
   until WIN=$(xdotool search --onlyvisible --name '^Tintwell$' 2>/dev/null | head -n 1) &&
     [ -n "$WIN" ]; do
@@ -137,10 +149,10 @@ clear_clipboard() {
 # show_bytes FILE: the bytes of FILE, one line per line, \r shown, $ at each line end.
 show_bytes() { LC_ALL=C sed -n "l 0" "$1"; }
 
-# expect_clipboard WHAT EXPECTED_TEXT WORKDIR: the clipboard holds exactly
+# expect_clipboard WHAT EXPECTED_TEXT: the clipboard holds exactly
 # EXPECTED_TEXT, byte for byte.
 expect_clipboard() {
-  local what=$1 expected=$2 dir=$3
+  local what=$1 expected=$2 dir=$E2E_WORK
   printf '%s' "$expected" >"$dir/expected"
   clipboard_to "$dir/seen" || : >"$dir/seen"
   if ! cmp -s "$dir/expected" "$dir/seen"; then
@@ -156,7 +168,7 @@ expect_clipboard() {
   echo "ok: $what"
 }
 
-# send_and_expect WHAT EXPECTED_TEXT WORKDIR: clicks Send and checks what it copied.
+# send_and_expect WHAT EXPECTED_TEXT: clicks Send and checks what it copied.
 SEND_X=$((8 + 539 + 25))
 SEND_Y=$((0 + 20 + 9))
 send_and_expect() {

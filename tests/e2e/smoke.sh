@@ -20,15 +20,12 @@ suffix=
 [ "$scale" = 1 ] || suffix=-x$scale
 shot=$out/main-window$suffix.png
 E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-smoke$suffix.png
-work=$(mktemp -d)
-trap 'stop_program; rm -rf "$work"' EXIT
 
 # s N: N client-area pixels in device pixels.
 s() { echo $(($1 * scale)); }
 
 step "start at scale $scale"
 start_program "$program" "$out/tintwell$suffix.log" QT_SCALE_FACTOR="$scale"
-trap 'stop_program; rm -rf "$work"' EXIT
 
 step "window $WIN: size, place and size hints"
 info=$(xwininfo -id "$WIN")
@@ -69,8 +66,8 @@ checks=(
   --any "$(s 282),$(s 104),$(s 10),$(s 13)=0000FF"           # B of BackG
   --any "$(s 16),$(s 20),$(s 529),$(s 19)=FFFFDC"            # EditHTML's tooltip colour
 )
-grabbed() { "$grab" --window "$WIN" --out "$shot" "${checks[@]}" 2>"$work/grab.err"; }
-wait_until grabbed || fail "the painted window (screenshot: $shot): $(cat "$work/grab.err")"
+grabbed() { "$grab" --window "$WIN" --out "$shot" "${checks[@]}" 2>"$E2E_WORK/grab.err"; }
+wait_until grabbed || fail "the painted window (screenshot: $shot): $(cat "$E2E_WORK/grab.err")"
 echo "ok: colours; screenshot $shot"
 
 step "Exit ends the program"
