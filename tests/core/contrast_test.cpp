@@ -255,8 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0xFFFFFF, 4.5}, {0x000000, 3.0}},
                 std::nullopt,
                 "a link between white back and black text"},
-        FixCase{0xC000E0,
-                {{0xC0D4C0, 4.5}, {0x000000, 3.0}},
+        FixCase{0xE070FF,
+                {{0xFFFFFF, 4.5}, {0x000000, 3.0}},
                 std::nullopt,
                 "violet link, white back, black text"}));
 
