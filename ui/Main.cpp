@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Colour.h"
+#include "ContrastWindow.h"
 #include "MainLayout.h"
 #include "Output.h"
 #include "Unit1.h"
@@ -303,6 +304,8 @@ void TMainForm::connectHandlers() {
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
+  // The Contrast window: the preview's context menu and F7.
+  installContrastCheck(*this);
 }
 
 void TMainForm::updateRadioTabStops() {
@@ -408,17 +411,43 @@ Palette TMainForm::fieldPalette() const {
 }
 
 void TMainForm::ColorChange() {
-  const Palette p = fieldPalette();
+  previewed_ = fieldPalette();
+  paintPreview();
+}
+
+void TMainForm::paintPreview() {
+  const Palette &p = *previewed_;
+  const auto shown = [this](Rgb c) { return previewFilter_ ? previewFilter_(c) : c; };
   QPalette panel = Panel->palette();
-  panel.setColor(QPalette::Window, toQColor(toColourValue(p[Slot::Back])));
+  panel.setColor(QPalette::Window, toQColor(toColourValue(shown(p[Slot::Back]))));
   Panel->setPalette(panel);
   const std::array<std::pair<QLabel *, Slot>, 4> words{
       {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
   for (const auto &[label, slot] : words) {
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, toQColor(toColourValue(p[slot])));
+    pal.setColor(QPalette::WindowText, toQColor(toColourValue(shown(p[slot]))));
     label->setPalette(pal);
   }
+}
+
+void TMainForm::setPreviewFilter(std::function<Rgb(Rgb)> filter) {
+  if (!previewed_) {
+    // No recalculation yet: the colours the window was built with.
+    const auto rgb = [](const QColor &c) {
+      return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                 static_cast<std::uint8_t>(c.blue())};
+    };
+    Palette built;
+    built[Slot::Back] = rgb(Panel->palette().color(QPalette::Window));
+    built[Slot::Text] = rgb(LabelT->palette().color(QPalette::WindowText));
+    built[Slot::Link] = rgb(LabelL->palette().color(QPalette::WindowText));
+    built[Slot::VLink] = rgb(LabelV->palette().color(QPalette::WindowText));
+    built[Slot::ALink] = rgb(LabelA->palette().color(QPalette::WindowText));
+    previewed_ = built;
+  }
+  previewFilter_ = std::move(filter);
+  Image->setPixelFilter(previewFilter_);
+  paintPreview();
 }
 
 void TMainForm::TagOut() {

@@ -1,9 +1,13 @@
 // Small widgets the main window needs beyond Qt's stock ones.
 #pragma once
 
+#include "Colour.h"
+
 #include <QImage>
 #include <QPushButton>
 #include <QWidget>
+
+#include <functional>
 
 namespace tintwell {
 
@@ -20,12 +24,22 @@ public:
   const QImage &picture() const { return picture_; }
   bool hasPicture() const { return !picture_.isNull(); }
 
+  // What the box shows of each colour of its picture; by default (an empty
+  // function) the colour itself. The picture itself stays as it is.
+  void setPixelFilter(std::function<Rgb(Rgb)> filter);
+
+signals:
+  // The picture was set or cleared.
+  void pictureChanged();
+
 protected:
   void paintEvent(QPaintEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
   QImage picture_;
+  std::function<Rgb(Rgb)> filter_;
+  QImage filtered_; // the picture at the box's size, through filter_
 };
 
 // A push button that draws a picture 5 pixels from its left edge and its
