@@ -170,8 +170,10 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   pictureNote = new QLabel(tr("No picture is shown."));
   pictureNote->setObjectName(QStringLiteral("pictureNote"));
   pictureLayout->addWidget(pictureNote);
-  auto *pictureGrid = new QGridLayout;
-  pictureLayout->addLayout(pictureGrid);
+  pictureFigures_ = new QWidget;
+  auto *pictureGrid = new QGridLayout(pictureFigures_);
+  pictureGrid->setContentsMargins(0, 0, 0, 0);
+  pictureLayout->addWidget(pictureFigures_);
   pictureGrid->addWidget(header(tr("Lowest")), 0, 2);
   pictureGrid->addWidget(header(tr("Median")), 0, 3);
   for (std::size_t i = 0; i < kWords.size(); ++i) {
@@ -208,6 +210,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   message = new QLabel;
   message->setObjectName(QStringLiteral("message"));
   message->setWordWrap(true);
+  message->hide();
 
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(backBox);
@@ -220,6 +223,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Live: every recalculation, every picture change.
   connect(&form_, &TMainForm::recalculated, this, [this](const Palette &p) {
     message->clear();
+    message->hide();
     showColours(p);
   });
   connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
@@ -264,8 +268,11 @@ ContrastWindow *ContrastWindow::open(TMainForm &form) {
     QPoint at(main.right() + 8, main.top());
     if (const QScreen *screen = form.screen()) {
       const QRect avail = screen->availableGeometry();
-      if (at.x() + w->width() > avail.right())
-        at.setX(std::max(avail.left(), main.left() - w->width() - 8));
+      if (at.x() + w->width() > avail.right() + 1) {
+        // No room on the right: the left, or else the screen's right edge.
+        const int left = main.left() - w->width() - 8;
+        at.setX(left >= avail.left() ? left : avail.right() + 1 - w->width());
+      }
       at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - w->height())));
     }
     w->move(at);
@@ -365,6 +372,7 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
 void ContrastWindow::showPictureFigures() {
   const std::vector<Rgba> &pixels = visiblePixels();
   pictureNote->setVisible(pixels.empty());
+  pictureFigures_->setVisible(!pixels.empty());
   std::vector<Rgb> seen;
   seen.reserve(pixels.size());
   for (const Rgba &px : pixels)
@@ -389,9 +397,11 @@ void ContrastWindow::fix(Slot slot) {
             : tr("No lightness of the %1 colour's hue reaches both 4.5:1 against Back and 3:1 "
                  "against Text. Try another hue, or change Back or Text first.")
                   .arg(slotWord(slot)));
+    message->show();
     return;
   }
   message->clear();
+  message->hide();
   const auto base = static_cast<std::size_t>(slot) * 3;
   form_.sliders[base + 0]->setValue(fixed->r);
   form_.sliders[base + 1]->setValue(fixed->g);

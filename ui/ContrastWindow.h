@@ -93,6 +93,7 @@ private:
   const std::vector<Rgba> &visiblePixels();
 
   TMainForm &form_;
+  QWidget *pictureFigures_ = nullptr; // the picture rows, shown while a picture is
   Palette colours_{};
   qint64 pixelsKey_ = 0;
   QSize pixelsSize_;

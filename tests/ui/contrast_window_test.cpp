@@ -281,6 +281,7 @@ void ContrastWindowTest::fixWithNoPassingLightness() {
 
   QTest::mouseClick(c->backRows[1].fix, Qt::LeftButton);
 
+  QVERIFY(c->message->isVisible());
   QVERIFY(c->message->text().contains(QLatin1String("No lightness")));
   QVERIFY(c->message->text().contains(QLatin1String("Link")));
   QCOMPARE(w.sliderValues(), sliders);
@@ -289,7 +290,7 @@ void ContrastWindowTest::fixWithNoPassingLightness() {
 
   // The next change of colours clears the note.
   setColour(w, Slot::Text, hex(0x000000));
-  QVERIFY(c->message->text().isEmpty());
+  QVERIFY(!c->message->isVisible());
 }
 
 void ContrastWindowTest::pictureFigures() {
