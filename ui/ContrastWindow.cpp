@@ -98,9 +98,6 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // The window's own text keeps the system's colours, whatever the page's are.
   setPalette(QApplication::palette());
 
-  std::array<QLabel *, 4> backSwatches{}, pictureSwatches{};
-  std::array<QLabel *, 3> textSwatches{};
-
   // Against Back.
   auto *backBox = new QGroupBox(tr("Against Back"));
   auto *backGrid = new QGridLayout(backBox);
@@ -112,8 +109,8 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
     const Slot s = kWords[i];
     const int row = static_cast<int>(i) + 1;
     BackRow &r = backRows[i];
-    backGrid->addWidget(swatchedWord(s, &backSwatches[i]), row, 1);
-    backGrid->addWidget(backSwatches[i], row, 0);
+    backGrid->addWidget(swatchedWord(s, &backSwatches_[i]), row, 1);
+    backGrid->addWidget(backSwatches_[i], row, 0);
     r.ratio = new QLabel;
     r.aa = new QLabel;
     r.aaa = new QLabel;
@@ -146,8 +143,8 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
     const Slot s = kLinks[i];
     const int row = static_cast<int>(i) + 1;
     TextRow &r = textRows[i];
-    textGrid->addWidget(swatchedWord(s, &textSwatches[i]), row, 1);
-    textGrid->addWidget(textSwatches[i], row, 0);
+    textGrid->addWidget(swatchedWord(s, &textSwatches_[i]), row, 1);
+    textGrid->addWidget(textSwatches_[i], row, 0);
     r.ratio = new QLabel;
     r.verdict = new QLabel;
     r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 "
@@ -180,8 +177,8 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
     const Slot s = kWords[i];
     const int row = static_cast<int>(i) + 1;
     PictureRow &r = pictureRows[i];
-    pictureGrid->addWidget(swatchedWord(s, &pictureSwatches[i]), row, 1);
-    pictureGrid->addWidget(pictureSwatches[i], row, 0);
+    pictureGrid->addWidget(swatchedWord(s, &pictureSwatches_[i]), row, 1);
+    pictureGrid->addWidget(pictureSwatches_[i], row, 0);
     r.lowest = new QLabel;
     r.median = new QLabel;
     r.lowest->setObjectName(QStringLiteral("picture") + slotWord(s) + "Lowest");
@@ -231,24 +228,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   });
   form_.Image->installEventFilter(this);
 
-  // The swatches follow the colours with the figures.
-  connect(&form_, &TMainForm::recalculated, this,
-          [backSwatches, textSwatches, pictureSwatches](const Palette &p) {
-            for (std::size_t i = 0; i < kWords.size(); ++i) {
-              setSwatch(backSwatches[i], p[kWords[i]]);
-              setSwatch(pictureSwatches[i], p[kWords[i]]);
-            }
-            for (std::size_t i = 0; i < kLinks.size(); ++i)
-              setSwatch(textSwatches[i], p[kLinks[i]]);
-          });
-  const Palette now = currentColours(form_);
-  for (std::size_t i = 0; i < kWords.size(); ++i) {
-    setSwatch(backSwatches[i], now[kWords[i]]);
-    setSwatch(pictureSwatches[i], now[kWords[i]]);
-  }
-  for (std::size_t i = 0; i < kLinks.size(); ++i)
-    setSwatch(textSwatches[i], now[kLinks[i]]);
-  showColours(now);
+  showColours(currentColours(form_));
 }
 
 Palette ContrastWindow::currentColours(const TMainForm &form) {
@@ -315,6 +295,12 @@ bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
 void ContrastWindow::refresh() {
   const Rgb back = colours_[Slot::Back];
   const Rgb text = colours_[Slot::Text];
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    setSwatch(backSwatches_[i], colours_[kWords[i]]);
+    setSwatch(pictureSwatches_[i], colours_[kWords[i]]);
+  }
+  for (std::size_t i = 0; i < kLinks.size(); ++i)
+    setSwatch(textSwatches_[i], colours_[kLinks[i]]);
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const double ratio = contrastRatio(colours_[kWords[i]], back);
     BackRow &r = backRows[i];

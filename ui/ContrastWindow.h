@@ -93,6 +93,8 @@ private:
   const std::vector<Rgba> &visiblePixels();
 
   TMainForm &form_;
+  std::array<QLabel *, 4> backSwatches_{}, pictureSwatches_{};
+  std::array<QLabel *, 3> textSwatches_{};
   QWidget *pictureFigures_ = nullptr; // the picture rows, shown while a picture is
   Palette colours_{};
   qint64 pixelsKey_ = 0;
