@@ -316,9 +316,9 @@ QString openDialogFilter() {
   static const Entry entries[] = {
       {"Bitmaps", "*.bmp"},
       {"Icons", "*.ico"},
-      {"Enhanced metafiles", "*.emf"},
+      {"Enhanced Metafiles", "*.emf"},
       {"Metafiles", "*.wmf"},
-      {"JPEG image file", "*.jpg *.jpeg"},
+      {"JPEG イメージファイル", "*.jpg *.jpeg"},
       {"PNG pictures", "*.png"},
       {"GIF pictures", "*.gif"},
       {"WebP pictures", "*.webp"},
@@ -328,7 +328,7 @@ QString openDialogFilter() {
   QStringList all, filters;
   for (const Entry &e : entries) {
     all << QString::fromLatin1(e.patterns);
-    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(e.title), QLatin1String(e.patterns));
+    filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(e.title), QLatin1String(e.patterns));
   }
   filters.prepend(QStringLiteral("All pictures (%1)").arg(all.join(u' ')));
   return filters.join(QStringLiteral(";;"));
