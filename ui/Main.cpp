@@ -130,6 +130,8 @@ void TMainForm::applyLayout() {
   setPalette(black);
   setAutoFillBackground(true);
 
+  auto *sliderStyle = new ChannelSliderStyle(QApplication::style()->name());
+  sliderStyle->setParent(this);
   QHash<QString, QWidget *> byName;
   for (const layout::Row &r : layout::mainFormRows()) {
     QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
@@ -168,7 +170,7 @@ void TMainForm::applyLayout() {
     case Kind::PictureButton: {
       auto *b = new PictureButton(r.text, parent);
       b->setAutoDefault(false);
-      b->setIcon(QIcon(QStringLiteral(":/tintwell/exit.png")));
+      b->setGlyph(QImage(QStringLiteral(":/tintwell/exit.png")));
       b->setIconSize({PictureButton::kGlyph, PictureButton::kGlyph});
       w = b;
       break;
@@ -192,6 +194,7 @@ void TMainForm::applyLayout() {
       s->setSingleStep(1);
       s->setPageStep(1);
       s->setFocusPolicy(Qt::NoFocus);
+      s->setStyle(sliderStyle);
       s->setValue(r.text.toInt());
       w = s;
       break;
