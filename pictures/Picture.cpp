@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cerrno>
@@ -282,11 +283,13 @@ void setMetafileHelperPath(const QString &path) {
 }
 
 QString metafileHelperPath() {
-  const QString fromEnvironment = qEnvironmentVariable("TINTWELL_METAFILE_HELPER");
-  if (!fromEnvironment.isEmpty()) return fromEnvironment;
   if (!helperOverride().isEmpty()) return helperOverride();
   if (!QCoreApplication::instance()) return {};
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tintwell-metafile"));
+  // Beside the program in a build tree; in libexec once installed.
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString beside = programDir.filePath(QStringLiteral("tintwell-metafile"));
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QDir::cleanPath(programDir.filePath(QStringLiteral(TINTWELL_HELPER_FROM_BINDIR)));
 }
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
