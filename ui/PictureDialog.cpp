@@ -2,6 +2,8 @@
 
 #include "Picture.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -25,6 +27,14 @@ PictureDialog::PictureDialog(QWidget *parent) : QFileDialog(parent) {
     grid->addWidget(preview_, 1, grid->columnCount(), grid->rowCount() - 1, 1, Qt::AlignTop);
 
   connect(this, &QFileDialog::currentChanged, this, &PictureDialog::showPreview);
+}
+
+void PictureDialog::done(int result) {
+  // A file name typed and confirmed with Enter can leave the name completer's
+  // list open; it must not outlive the dialog on screen.
+  for (QCompleter *completer : findChildren<QCompleter *>())
+    if (completer->popup()) completer->popup()->hide();
+  QFileDialog::done(result);
 }
 
 void PictureDialog::showPreview(const QString &path) {

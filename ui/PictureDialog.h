@@ -15,6 +15,8 @@ public:
 
   QLabel *previewPane() const { return preview_; }
 
+  void done(int result) override;
+
 private:
   void showPreview(const QString &path);
 

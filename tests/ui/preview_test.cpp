@@ -1,6 +1,7 @@
 // The preview panel: colour picking from all ten places, the sample words'
 // ON/OFF buttons and Text ON/OFF, and pictures loaded, fitted and shown.
 #include "Output.h"
+#include "PictureDialog.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -65,6 +66,7 @@ private slots:
   void cancelRemovesThePicture();
   void badFileGivesAMessage();
   void dropLoadsAPicture();
+  void dialogPreviewsTheSelectedFile();
 
 private:
   QTemporaryDir dir_;
@@ -321,6 +323,21 @@ void PreviewTest::dropLoadsAPicture() {
   QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, {});
   QApplication::sendEvent(w.form->Panel, &refused);
   QVERIFY(!refused.isAccepted());
+}
+
+void PreviewTest::dialogPreviewsTheSelectedFile() {
+  Window w;
+  auto *dialog = qobject_cast<PictureDialog *>(w.form->OpenPictureDialog);
+  QVERIFY(dialog);
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  QVERIFY(dialog->nameFilters().first().contains("*.emf"));
+  QVERIFY(dialog->nameFilters().join(' ').contains("JPEG イメージファイル (*.jpg *.jpeg)"));
+  const QString path = writePicture(dir_, "preview.png", {300, 200}, "PNG");
+  dialog->setDirectory(dir_.path());
+  emit dialog->currentChanged(path);
+  QCOMPARE(dialog->previewPane()->pixmap().size(), QSize(150, 100));
+  emit dialog->currentChanged(dir_.path());
+  QVERIFY(dialog->previewPane()->pixmap().isNull());
 }
 
 QTEST_MAIN(PreviewTest)
