@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace tintwell;
@@ -93,6 +94,7 @@ private slots:
   void fixWithNoPassingLightness();
   void pictureFigures();
   void pictureThatShowsNothing();
+  void loadPictureUpdatesTheFigures();
   void visionChangesOnlyThePreview_data();
   void visionChangesOnlyThePreview();
   void closingEndsTheSimulation();
@@ -335,6 +337,31 @@ void ContrastWindowTest::pictureThatShowsNothing() {
   picture.fill(Qt::black);
   w.form->Image->setPicture(picture);
   w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 0)));
+  QVERIFY(c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
+}
+
+void ContrastWindowTest::loadPictureUpdatesTheFigures() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // Grey, opaque: every pixel the same, so lowest and median agree.
+  QImage grey(40, 20, QImage::Format_RGB32);
+  grey.fill(QColor(0x76, 0x76, 0x76));
+  const QString path = dir.filePath(QStringLiteral("grey.png"));
+  QVERIFY(grey.save(path, "PNG"));
+
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  w.desktop->pictureAnswer = path;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.form->Image->hasPicture());
+  QVERIFY(!c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x000000), hex(0x767676)));
+  QCOMPARE(label(c, "pictureTextMedian"), ratio(hex(0x000000), hex(0x767676)));
+
+  // Load Picture cancelled: the picture is gone, and so are the figures.
+  w.desktop->pictureAnswer.reset();
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
 }
