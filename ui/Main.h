@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QColorDialog;
 class QFileDialog;
@@ -82,6 +84,11 @@ public:
 
   tintwell::Desktop &desktop() { return *desktop_; }
 
+  // What the preview shows of each colour (panel, sample words, picture); an
+  // empty function, the default, shows the colours themselves. Changes only
+  // the display: colour values, sliders, fields and texts stay as they are.
+  void setPreviewFilter(std::function<tintwell::Rgb(tintwell::Rgb)> filter);
+
 signals:
   // After every recalculation: the preview and the tag show these colours.
   void recalculated(const tintwell::Palette &colours);
@@ -90,13 +97,21 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The preview's colours as of the last recalculation, through the filter.
+  void paintPreview();
+  std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
+  std::optional<tintwell::Palette> previewed_;
+
   void applyLayout();
   void connectHandlers();
   void updateRadioTabStops();
   tintwell::Palette fieldPalette() const;
   void setSlot(int slot, int r, int g, int b);
+  void removePicture();
+  bool showPicture(const QString &path);
 
   std::unique_ptr<tintwell::Desktop> desktop_;
+  QPoint imageCorner_;
 };
 
 namespace tintwell {

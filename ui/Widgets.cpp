@@ -11,11 +11,21 @@ ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
 
 void ImageBox::setPicture(const QImage &image) {
   picture_ = image;
+  filtered_ = QImage();
   update();
+  emit pictureChanged();
 }
 
 void ImageBox::clearPicture() {
   picture_ = QImage();
+  filtered_ = QImage();
+  update();
+  emit pictureChanged();
+}
+
+void ImageBox::setPixelFilter(std::function<Rgb(Rgb)> filter) {
+  filter_ = std::move(filter);
+  filtered_ = QImage();
   update();
 }
 
@@ -23,11 +33,56 @@ void ImageBox::paintEvent(QPaintEvent *) {
   if (picture_.isNull() || width() <= 0 || height() <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(rect(), picture_);
+  if (!filter_) {
+    p.drawImage(rect(), picture_);
+    return;
+  }
+
+  // The filtered copy is made at the size it is shown at, so a large picture
+  // costs no more than a small one.
+  const qreal dpr = devicePixelRatioF();
+  const QSize size = this->size() * dpr;
+  if (filtered_.size() != size) {
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+      QPainter d(&drawn);
+      d.setRenderHint(QPainter::SmoothPixmapTransform);
+      d.drawImage(drawn.rect(), picture_);
+    }
+    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(y));
+      for (int x = 0; x < drawn.width(); ++x) {
+        const Rgb c = filter_({static_cast<std::uint8_t>(qRed(line[x])),
+                               static_cast<std::uint8_t>(qGreen(line[x])),
+                               static_cast<std::uint8_t>(qBlue(line[x]))});
+        line[x] = qRgba(c.r, c.g, c.b, qAlpha(line[x]));
+      }
+    }
+    drawn.setDevicePixelRatio(dpr);
+    filtered_ = std::move(drawn);
+  }
+  p.drawImage(rect(), filtered_);
 }
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) {
   event->accept();
+}
+
+void PictureButton::setGlyph(const QImage &glyph) {
+  if (glyph.isNull()) {
+    setIcon(QIcon());
+    return;
+  }
+  QImage keyed = glyph.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = keyed.pixel(0, keyed.height() - 1);
+  for (int y = 0; y < keyed.height(); ++y) {
+    auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
+    for (int x = 0; x < keyed.width(); ++x)
+      if (line[x] == key) line[x] = 0;
+  }
+  setIcon(QIcon(QPixmap::fromImage(keyed)));
 }
 
 void PictureButton::paintEvent(QPaintEvent *) {
@@ -54,6 +109,31 @@ void PictureButton::paintEvent(QPaintEvent *) {
     focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &opt, this);
     p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
   }
+}
+
+void ChannelSliderStyle::drawComplexControl(ComplexControl control,
+                                            const QStyleOptionComplex *option, QPainter *painter,
+                                            const QWidget *widget) const {
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+  if (control != CC_ScrollBar) return;
+
+  const bool enabled = option->state & State_Enabled;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(
+      option->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  for (const SubControl part : {SC_ScrollBarSubLine, SC_ScrollBarAddLine}) {
+    const QRectF r = subControlRect(control, option, part, widget);
+    const qreal half = std::max<qreal>(1.5, std::min(r.width(), r.height()) * 0.3);
+    const QPointF c = r.center();
+    const bool left = part == SC_ScrollBarSubLine;
+    const qreal tip = left ? c.x() - half / 2 : c.x() + half / 2;
+    const qreal base = left ? tip + half : tip - half;
+    const QPointF arrow[] = {{tip, c.y()}, {base, c.y() - half}, {base, c.y() + half}};
+    painter->drawPolygon(arrow, 3);
+  }
+  painter->restore();
 }
 
 } // namespace tintwell
