@@ -131,8 +131,8 @@ void TMainForm::applyLayout() {
   setPalette(black);
   setAutoFillBackground(true);
 
-  auto *sliderStyle = new ChannelSliderStyle(QApplication::style()->name());
-  sliderStyle->setParent(this);
+  auto *smallStyle = new SmallControlStyle(QApplication::style()->name());
+  smallStyle->setParent(this);
   QHash<QString, QWidget *> byName;
   for (const layout::Row &r : layout::mainFormRows()) {
     QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
@@ -195,7 +195,7 @@ void TMainForm::applyLayout() {
       s->setSingleStep(1);
       s->setPageStep(1);
       s->setFocusPolicy(Qt::NoFocus);
-      s->setStyle(sliderStyle);
+      s->setStyle(smallStyle);
       s->setValue(r.text.toInt());
       w = s;
       break;
@@ -272,12 +272,6 @@ void TMainForm::applyLayout() {
   Panel->setFocusPolicy(Qt::NoFocus);
 
   // The dialogs, owned by the window for the whole run.
-  ColorDialog1 = new QColorDialog(this);
-  ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-  ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
-  ColorDialog1->setCurrentColor(Qt::black);
-  OpenPictureDialog = new PictureDialog(this);
-  OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
   imageCorner_ = Image->pos();
   // Pictures dropped on the preview load like Load Picture.
   Panel->setAcceptDrops(true);
@@ -325,6 +319,25 @@ void TMainForm::connectHandlers() {
     w->installEventFilter(this);
   // The Contrast window: the preview's context menu and F7.
   installContrastCheck(*this);
+}
+
+QColorDialog &TMainForm::ColorDialog1() {
+  if (!colorDialog_) {
+    colorDialog_ = new QColorDialog(this);
+    colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
+    colorDialog_->setOptions(QColorDialog::DontUseNativeDialog);
+    // It starts on black and from then on remembers the last colour chosen.
+    colorDialog_->setCurrentColor(Qt::black);
+  }
+  return *colorDialog_;
+}
+
+QFileDialog &TMainForm::OpenPictureDialog() {
+  if (!pictureDialog_) {
+    pictureDialog_ = new PictureDialog(this);
+    pictureDialog_->setObjectName(QStringLiteral("OpenPictureDialog"));
+  }
+  return *pictureDialog_;
 }
 
 void TMainForm::updateRadioTabStops() {
@@ -520,8 +533,8 @@ void TMainForm::ButtonTXTClick(QObject *) {
 
 void TMainForm::ButtonIMGClick(QObject *) {
   removePicture();
-  OpenPictureDialog->setWindowTitle(QStringLiteral("Image File"));
-  if (const auto path = desktop_->runPictureDialog(*OpenPictureDialog)) showPicture(*path);
+  OpenPictureDialog().setWindowTitle(QStringLiteral("Image File"));
+  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
 }
 
 void TMainForm::removePicture() {
@@ -568,19 +581,20 @@ void TMainForm::setSlot(int slot, int r, int g, int b) {
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {
-  const QColor before = ColorDialog1->currentColor();
+  QColorDialog &chooser = ColorDialog1();
+  const QColor before = chooser.currentColor();
   std::array<QColor, 16> custom;
   for (int i = 0; i < 16; ++i)
     custom[i] = QColorDialog::customColor(i);
 
-  if (!desktop_->runColourDialog(*ColorDialog1)) {
+  if (!desktop_->runColourDialog(chooser)) {
     // Cancel: nothing changes, not even the chooser's own colours.
-    ColorDialog1->setCurrentColor(before);
+    chooser.setCurrentColor(before);
     for (int i = 0; i < 16; ++i)
       QColorDialog::setCustomColor(i, custom[i]);
     return;
   }
-  const QColor chosen = ColorDialog1->currentColor();
+  const QColor chosen = chooser.currentColor();
   const Rgb c = fromColourValue(toColourValue({static_cast<std::uint8_t>(chosen.red()),
                                                static_cast<std::uint8_t>(chosen.green()),
                                                static_cast<std::uint8_t>(chosen.blue())}));

@@ -77,8 +77,10 @@ public:
   std::array<QRadioButton *, 4> onButtons{};
   std::array<QRadioButton *, 4> offButtons{};
   std::array<QToolButton *, 5> pickButtons{};
-  QColorDialog *ColorDialog1 = nullptr;
-  QFileDialog *OpenPictureDialog = nullptr;
+  // The colour chooser and the picture chooser: built on first use (so they
+  // cost nothing at start), then owned by the window for the rest of the run.
+  QColorDialog &ColorDialog1();
+  QFileDialog &OpenPictureDialog();
   // The version box while it is open.
   TForm1 *Form1 = nullptr;
 
@@ -111,6 +113,8 @@ private:
   bool showPicture(const QString &path);
 
   std::unique_ptr<tintwell::Desktop> desktop_;
+  QColorDialog *colorDialog_ = nullptr;
+  QFileDialog *pictureDialog_ = nullptr;
   QPoint imageCorner_;
 };
 

@@ -1,7 +1,9 @@
 #include "Widgets.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -111,9 +113,24 @@ void PictureButton::paintEvent(QPaintEvent *) {
   }
 }
 
-void ChannelSliderStyle::drawComplexControl(ComplexControl control,
-                                            const QStyleOptionComplex *option, QPainter *painter,
-                                            const QWidget *widget) const {
+int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                   const QWidget *widget) const {
+  const int stock = QProxyStyle::pixelMetric(metric, option, widget);
+  switch (metric) {
+  case PM_ExclusiveIndicatorWidth:
+  case PM_ExclusiveIndicatorHeight:
+    if (qobject_cast<const QRadioButton *>(widget)) return std::min(stock, widget->height());
+    return stock;
+  case PM_DefaultFrameWidth:
+    if (qobject_cast<const QLineEdit *>(widget)) return std::min(stock, 1);
+    return stock;
+  default: return stock;
+  }
+}
+
+void SmallControlStyle::drawComplexControl(ComplexControl control,
+                                           const QStyleOptionComplex *option, QPainter *painter,
+                                           const QWidget *widget) const {
   QProxyStyle::drawComplexControl(control, option, painter, widget);
   if (control != CC_ScrollBar) return;
 

@@ -62,12 +62,16 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 };
 
-// The channel sliders are only 10 pixels high, where the stock arrows fade
-// to nothing; this style draws them as solid triangles.
-class ChannelSliderStyle : public QProxyStyle {
+// The window's controls are small: sliders 10 pixels high, radio buttons 9,
+// number fields 25 wide. This style keeps them legible at that size: solid
+// slider arrows where the stock ones fade to nothing, radio indicators that
+// fit the button's height, and a thin frame around the number fields.
+class SmallControlStyle : public QProxyStyle {
   Q_OBJECT
 public:
   using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                  const QWidget *widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                           QPainter *painter, const QWidget *widget = nullptr) const override;
 };
