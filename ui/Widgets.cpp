@@ -128,6 +128,31 @@ int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *optio
   }
 }
 
+void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                      QPainter *painter, const QWidget *widget) const {
+  if (element != PE_IndicatorRadioButton || !qobject_cast<const QRadioButton *>(widget)) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  // A round indicator as large as the button's height allows, at any scale.
+  const qreal d = std::min(option->rect.width(), option->rect.height()) - 1.0;
+  QRectF circle(0, 0, d, d);
+  circle.moveCenter(QRectF(option->rect).center());
+  const bool enabled = option->state & State_Enabled;
+  const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(QPen(option->palette.color(group, QPalette::Mid), 1.0));
+  painter->setBrush(option->palette.color(group, QPalette::Base));
+  painter->drawEllipse(circle);
+  if (option->state & State_On) {
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(option->palette.color(group, QPalette::Text));
+    painter->drawEllipse(circle.center(), d * 0.27, d * 0.27);
+  }
+  painter->restore();
+}
+
 void SmallControlStyle::drawComplexControl(ComplexControl control,
                                            const QStyleOptionComplex *option, QPainter *painter,
                                            const QWidget *widget) const {
