@@ -290,21 +290,29 @@ QString metafileHelperPath() {
 }
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
-  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
   const FileBytes file = readWholeFile(path);
   if (!file.error.isEmpty()) return fail(file.error);
+  return loadPictureData(file.bytes, devicePixelRatio);
+}
 
-  const Format format = sniff(file.bytes);
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio) {
+  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
+  if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
+  if (bytes.size() > kMaxPictureFileSize)
+    return fail(QStringLiteral("The file is too large (pictures of up to %1 MB are shown).")
+                    .arg(kMaxPictureFileSize >> 20));
+
+  const Format format = sniff(bytes);
   switch (format) {
-  case Format::Jpeg: return loadJpeg(file.bytes, devicePixelRatio);
+  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio);
   case Format::Emf:
-  case Format::Wmf: return loadMetafile(file.bytes, devicePixelRatio);
+  case Format::Wmf: return loadMetafile(bytes, devicePixelRatio);
   case Format::Unknown:
     return fail(QStringLiteral("The file is not a picture in a supported format."));
   default: break;
   }
   for (const ReaderFormat &rf : kReaderFormats)
-    if (rf.format == format) return loadWithReader(file.bytes, rf, devicePixelRatio);
+    if (rf.format == format) return loadWithReader(bytes, rf, devicePixelRatio);
   return fail(QStringLiteral("The file is not a picture in a supported format."));
 }
 
