@@ -22,6 +22,10 @@ namespace {
 
 // Decoded pictures bigger than this (in MB) are refused by Qt's readers.
 constexpr int kAllocationLimitMb = 160;
+// Pictures the readers decode whole are refused above this many pixels (as their header announces
+// them, before decoding): a few hundred bytes of bitmap can announce 12 by 2 million pixels, and
+// decoding, keying and scaling such a picture takes seconds and several copies of its size.
+constexpr qint64 kMaxReaderPixels = 12'000'000;
 constexpr int kMaxIconEntries = 64;
 
 QString &helperOverride() {
@@ -247,6 +251,11 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   }
 
   const QSize announced = reader.size();
+  if (format.format != Format::Svg && announced.isValid() &&
+      qint64(announced.width()) * announced.height() > kMaxReaderPixels)
+    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
+                    .arg(announced.width())
+                    .arg(announced.height()));
   if (format.format == Format::Svg) {
     // Vector: render straight at the shown size.
     if (!announced.isValid() || announced.isEmpty())

@@ -81,6 +81,27 @@ Size checkedNatural(long w, long h) {
   return {int(w), int(h)};
 }
 
+// libemf2svg trusts the sizes and offsets inside an EMF: the header's description and every
+// record must lie inside the data, and the records must end with EMR_EOF.
+void checkEmfStructure(const std::vector<unsigned char> &d) {
+  const char *damaged = "The EMF metafile is damaged or unsupported.";
+  const std::size_t size = d.size();
+  const std::uint32_t headerSize = u32(d, 4);
+  if (headerSize < 88 || headerSize > size) fail(damaged);
+  const std::uint32_t descriptionChars = u32(d, 60), descriptionAt = u32(d, 64);
+  if (descriptionChars != 0 &&
+      (descriptionAt < 88 || descriptionAt > size || descriptionChars > (size - descriptionAt) / 2))
+    fail(damaged);
+  constexpr std::uint32_t kEof = 14;
+  for (std::size_t at = 0; at + 8 <= size;) {
+    const std::uint32_t type = u32(d, at), length = u32(d, at + 4);
+    if (length < 8 || length % 4 != 0 || length > size - at) fail(damaged);
+    if (type == kEof) return;
+    at += length;
+  }
+  fail(damaged);
+}
+
 // The EMF frame (hundredths of a millimetre) at 96 dpi.
 Size emfNatural(const std::vector<unsigned char> &d) {
   const long left = i32(d, 24), top = i32(d, 28), right = i32(d, 32), bottom = i32(d, 36);
@@ -162,27 +183,7 @@ Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rast
     fail("The WMF metafile is damaged or unsupported.");
   const int *pixels = wmf_gd_image_pixels(gd->gd_image);
   if (!pixels) fail("The WMF metafile could not be rendered.");
-  // gd keeps 7-bit transparency (0 opaque, 127 clear) over colours blended against black, that
-  // is premultiplied colour: exactly cairo's ARGB32 once the alpha is turned around.
-  Surface surface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, result.raster.w, result.raster.h));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    fail("There is not enough memory to render the metafile.");
-  cairo_surface_flush(surface.get());
-  unsigned char *bits = cairo_image_surface_get_data(surface.get());
-  const int stride = cairo_image_surface_get_stride(surface.get());
-  for (int y = 0; y < result.raster.h; ++y) {
-    auto *row = reinterpret_cast<std::uint32_t *>(bits + std::size_t(stride) * y);
-    for (int x = 0; x < result.raster.w; ++x) {
-      const auto p = static_cast<std::uint32_t>(pixels[std::size_t(y) * result.raster.w + x]);
-      const std::uint32_t alpha = 255 - ((p >> 24) & 0x7F) * 255 / 127;
-      auto channel = [alpha](std::uint32_t c) { return std::min(c, alpha); };
-      row[x] = alpha << 24 | channel((p >> 16) & 0xFF) << 16 | channel((p >> 8) & 0xFF) << 8 |
-               channel(p & 0xFF);
-    }
-  }
-  cairo_surface_mark_dirty(surface.get());
-  result.surface = std::move(surface);
+  result.surface = fromGdPixels(pixels, result.raster);
   return result;
 }
 
@@ -230,21 +231,53 @@ bool looksLikeMetafile(const std::vector<unsigned char> &data) {
   return isEmf(data) || isPlaceableWmf(data) || isPlainWmf(data);
 }
 
-Rendered render(std::vector<unsigned char> &data, double devicePixelRatio) {
-  const bool emf = isEmf(data);
-  const bool placeable = !emf && isPlaceableWmf(data);
-  if (!emf && !placeable && !isPlainWmf(data)) fail("The data is not a Windows metafile.");
+Inspection inspect(const std::vector<unsigned char> &data) {
+  if (isEmf(data)) {
+    checkEmfStructure(data);
+    return {Kind::Emf, emfNatural(data)};
+  }
+  if (isPlaceableWmf(data)) return {Kind::PlaceableWmf, placeableNatural(data)};
+  if (isPlainWmf(data)) return {Kind::PlainWmf, {0, 0}};
+  fail("The data is not a Windows metafile.");
+}
 
-  auto rasterFor = [devicePixelRatio](Size n) {
-    const auto fit = tintwell::pictures::fitToBox(n.w, n.h);
-    return Size{int(std::lround(fit.width * devicePixelRatio)),
-                int(std::lround(fit.height * devicePixelRatio))};
-  };
-  if (!emf) return renderWmf(data, placeable, rasterFor);
+Size rasterFor(Size natural, double devicePixelRatio) {
+  const auto fit = tintwell::pictures::fitToBox(natural.w, natural.h);
+  return Size{int(std::lround(fit.width * devicePixelRatio)),
+              int(std::lround(fit.height * devicePixelRatio))};
+}
+
+Surface fromGdPixels(const int *pixels, Size raster) {
+  // gd keeps 7-bit transparency (0 opaque, 127 clear) over colours blended against black, that
+  // is premultiplied colour: exactly cairo's ARGB32 once the alpha is turned around.
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, raster.w, raster.h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    fail("There is not enough memory to render the metafile.");
+  cairo_surface_flush(surface.get());
+  unsigned char *bits = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < raster.h; ++y) {
+    auto *row = reinterpret_cast<std::uint32_t *>(bits + std::size_t(stride) * y);
+    for (int x = 0; x < raster.w; ++x) {
+      const auto p = static_cast<std::uint32_t>(pixels[std::size_t(y) * raster.w + x]);
+      const std::uint32_t alpha = 255 - ((p >> 24) & 0x7F) * 255 / 127;
+      auto channel = [alpha](std::uint32_t c) { return std::min(c, alpha); };
+      row[x] = alpha << 24 | channel((p >> 16) & 0xFF) << 16 | channel((p >> 8) & 0xFF) << 8 |
+               channel(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+Rendered render(std::vector<unsigned char> &data, double devicePixelRatio) {
+  const Inspection seen = inspect(data);
+  const auto raster = [devicePixelRatio](Size n) { return rasterFor(n, devicePixelRatio); };
+  if (seen.kind != Kind::Emf) return renderWmf(data, seen.kind == Kind::PlaceableWmf, raster);
 
   Rendered result;
-  result.natural = emfNatural(data);
-  result.raster = rasterFor(result.natural);
+  result.natural = seen.natural;
+  result.raster = raster(result.natural);
   if (result.raster.w > 0 && result.raster.h > 0)
     result.surface = renderSvg(emfToSvg(data, result.raster), result.raster);
   return result;

@@ -34,6 +34,24 @@ struct Rendered {
 // True when the data starts like an EMF, a placeable WMF or a plain WMF.
 bool looksLikeMetafile(const std::vector<unsigned char> &data);
 
+// What the helper's own code reads before any metafile library sees the data.
+enum class Kind { Emf, PlaceableWmf, PlainWmf };
+struct Inspection {
+  Kind kind;
+  Size natural; // the frame at 96 dpi; plain WMFs: {0, 0}, only libwmf can tell their size
+};
+
+// Tells the kind and checks the structure the libraries rely on without checking it themselves
+// (an EMF's records and header fields lie inside the data). Throws Failure.
+Inspection inspect(const std::vector<unsigned char> &data);
+
+// The raster a picture of the given natural size is drawn at: fitToBox x device pixel ratio.
+Size rasterFor(Size natural, double devicePixelRatio);
+
+// libwmf's page pixels (7-bit transparency over premultiplied colour, raster.w x raster.h ints)
+// as a cairo ARGB32 surface. Throws Failure when the surface cannot be made.
+Surface fromGdPixels(const int *pixels, Size raster);
+
 // Renders the metafile, transparent where it draws nothing. Throws Failure on anything it cannot
 // show; everything it allocated is released either way. The ratio must be in 0.25..8.
 Rendered render(std::vector<unsigned char> &data, double devicePixelRatio);
