@@ -94,10 +94,16 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
 
   Label2 = label(this, "Label2", {105, 92, 181, 15}, QStringLiteral("© 2026 Tintwell authors"), 15,
                  true);
-  Label3 =
-      label(this, "Label3", {105, 113, 144, 12}, QStringLiteral("Free software, MIT License"), 12);
-  Label4 = label(this, "Label4", {107, 128, 185, 12},
-                 QStringLiteral("The colours of a web page, at a glance"), 12);
+  Label3 = label(this, "Label3", {105, 113, 144, 12}, QStringLiteral("MIT License"), 12);
+  Label4 = label(this, "Label4", {107, 128, 185, 12}, QStringLiteral("Colours for web pages"), 12);
+
+  // The labels size themselves to their text, so a wider substitute face
+  // never clips it; the version line stays centred where it was placed.
+  for (QLabel *l : {Label2, Label3, Label4})
+    l->resize(l->sizeHint().expandedTo(l->size()));
+  const int versionCentre = Label1->geometry().center().x();
+  Label1->resize(Label1->sizeHint().expandedTo(Label1->size()));
+  Label1->move(versionCentre - (Label1->width() - 1) / 2, Label1->y());
 
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

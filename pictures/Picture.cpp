@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <cerrno>
@@ -291,11 +292,13 @@ void setMetafileHelperPath(const QString &path) {
 }
 
 QString metafileHelperPath() {
-  const QString fromEnvironment = qEnvironmentVariable("TINTWELL_METAFILE_HELPER");
-  if (!fromEnvironment.isEmpty()) return fromEnvironment;
   if (!helperOverride().isEmpty()) return helperOverride();
   if (!QCoreApplication::instance()) return {};
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tintwell-metafile"));
+  // Beside the program in a build tree; in libexec once installed.
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  const QString beside = programDir.filePath(QStringLiteral("tintwell-metafile"));
+  if (QFileInfo(beside).isExecutable()) return beside;
+  return QDir::cleanPath(programDir.filePath(QStringLiteral(TINTWELL_HELPER_FROM_BINDIR)));
 }
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
@@ -333,9 +336,9 @@ QString openDialogFilter() {
   static const Entry entries[] = {
       {"Bitmaps", "*.bmp"},
       {"Icons", "*.ico"},
-      {"Enhanced metafiles", "*.emf"},
+      {"Enhanced Metafiles", "*.emf"},
       {"Metafiles", "*.wmf"},
-      {"JPEG image file", "*.jpg *.jpeg"},
+      {"JPEG イメージファイル", "*.jpg *.jpeg"},
       {"PNG pictures", "*.png"},
       {"GIF pictures", "*.gif"},
       {"WebP pictures", "*.webp"},
@@ -345,7 +348,7 @@ QString openDialogFilter() {
   QStringList all, filters;
   for (const Entry &e : entries) {
     all << QString::fromLatin1(e.patterns);
-    filters << QStringLiteral("%1 (%2)").arg(QLatin1String(e.title), QLatin1String(e.patterns));
+    filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(e.title), QLatin1String(e.patterns));
   }
   filters.prepend(QStringLiteral("All pictures (%1)").arg(all.join(u' ')));
   return filters.join(QStringLiteral(";;"));

@@ -40,9 +40,9 @@ QString openDialogFilter();
 // Files larger than this are refused before reading.
 inline constexpr qint64 kMaxPictureFileSize = 64LL * 1024 * 1024;
 
-// Where the metafile helper (tintwell-metafile) is: by default next to the running program.
-// An empty path restores that default; the environment variable TINTWELL_METAFILE_HELPER, when
-// set, wins over both.
+// Where the metafile helper (tintwell-metafile) is: beside the running program
+// in a build tree, in libexec/tintwell once installed. Tests point it elsewhere;
+// an empty path restores the default.
 void setMetafileHelperPath(const QString &path);
 QString metafileHelperPath();
 

@@ -3,18 +3,23 @@
 #include "Colour.h"
 #include "MainLayout.h"
 #include "Output.h"
+#include "Picture.h"
+#include "PictureDialog.h"
 #include "Unit1.h"
 #include "Widgets.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -94,6 +99,14 @@ QColor toQColor(ColourValue v) {
 
 const char *const kChannelWord[] = {"red", "green", "blue"};
 
+// A single local file dragged onto the preview, if that is what the drag holds.
+std::optional<QString> droppedFile(const QMimeData *mime) {
+  if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
+  const QUrl url = mime->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile();
+}
+
 } // namespace
 
 TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
@@ -117,6 +130,8 @@ void TMainForm::applyLayout() {
   setPalette(black);
   setAutoFillBackground(true);
 
+  auto *sliderStyle = new ChannelSliderStyle(QApplication::style()->name());
+  sliderStyle->setParent(this);
   QHash<QString, QWidget *> byName;
   for (const layout::Row &r : layout::mainFormRows()) {
     QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
@@ -155,7 +170,7 @@ void TMainForm::applyLayout() {
     case Kind::PictureButton: {
       auto *b = new PictureButton(r.text, parent);
       b->setAutoDefault(false);
-      b->setIcon(QIcon(QStringLiteral(":/tintwell/exit.png")));
+      b->setGlyph(QImage(QStringLiteral(":/tintwell/exit.png")));
       b->setIconSize({PictureButton::kGlyph, PictureButton::kGlyph});
       w = b;
       break;
@@ -179,6 +194,7 @@ void TMainForm::applyLayout() {
       s->setSingleStep(1);
       s->setPageStep(1);
       s->setFocusPolicy(Qt::NoFocus);
+      s->setStyle(sliderStyle);
       s->setValue(r.text.toInt());
       w = s;
       break;
@@ -259,8 +275,11 @@ void TMainForm::applyLayout() {
   ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
   ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
   ColorDialog1->setCurrentColor(Qt::black);
-  OpenPictureDialog = new QFileDialog(this);
+  OpenPictureDialog = new PictureDialog(this);
   OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
+  imageCorner_ = Image->pos();
+  // Pictures dropped on the preview load like Load Picture.
+  Panel->setAcceptDrops(true);
 
   // Keyboard focus order.
   QWidget *previous = nullptr;
@@ -329,6 +348,25 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit(watched);
     return false;
   }
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+    if (watched == Panel) {
+      auto *drag = static_cast<QDropEvent *>(event);
+      if (droppedFile(drag->mimeData())) drag->acceptProposedAction();
+      return true;
+    }
+    return false;
+  case QEvent::Drop:
+    if (watched == Panel) {
+      auto *drop = static_cast<QDropEvent *>(event);
+      if (const auto path = droppedFile(drop->mimeData())) {
+        drop->acceptProposedAction();
+        removePicture();
+        showPicture(*path);
+      }
+      return true;
+    }
+    return false;
   case QEvent::MouseButtonDblClick:
     if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       ColorPicButtonClick(watched);
@@ -451,7 +489,33 @@ void TMainForm::ButtonTXTClick(QObject *) {
   }
 }
 
-void TMainForm::ButtonIMGClick(QObject *) {}
+void TMainForm::ButtonIMGClick(QObject *) {
+  removePicture();
+  OpenPictureDialog->setWindowTitle(QStringLiteral("Image File"));
+  if (const auto path = desktop_->runPictureDialog(*OpenPictureDialog)) showPicture(*path);
+}
+
+void TMainForm::removePicture() {
+  // Without a picture the box sizes itself to nothing at its corner.
+  Image->clearPicture();
+  Image->setGeometry(QRect(imageCorner_, QSize(0, 0)));
+}
+
+bool TMainForm::showPicture(const QString &path) {
+  const auto result = pictures::loadPicture(path, devicePixelRatioF());
+  if (!result.picture) {
+    desktop_->showError(this, tr("Load Picture"),
+                        tr("The picture \"%1\" cannot be shown.\n%2")
+                            .arg(QFileInfo(path).fileName(), result.error));
+    return false;
+  }
+  // The fitted size, hanging from the box's corner; a picture that fits
+  // to nothing in one direction vanishes.
+  Image->setPicture(result.picture->image);
+  Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
+  Image->show();
+  return true;
+}
 
 void TMainForm::Button2Click(QObject *) {
   QString expected;

@@ -95,8 +95,11 @@ private:
   void updateRadioTabStops();
   tintwell::Palette fieldPalette() const;
   void setSlot(int slot, int r, int g, int b);
+  void removePicture();
+  bool showPicture(const QString &path);
 
   std::unique_ptr<tintwell::Desktop> desktop_;
+  QPoint imageCorner_;
 };
 
 namespace tintwell {

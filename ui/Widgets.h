@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
 
@@ -35,12 +36,26 @@ class PictureButton : public QPushButton {
 public:
   using QPushButton::QPushButton;
 
+  // Sets the picture; as on classic bitmap buttons, the colour of its
+  // bottom-left pixel is transparent, so the button face shows there.
+  void setGlyph(const QImage &glyph);
+
   static constexpr int kMargin = 5;
   static constexpr int kSpacing = 10;
   static constexpr int kGlyph = 27;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+};
+
+// The channel sliders are only 10 pixels high, where the stock arrows fade
+// to nothing; this style draws them as solid triangles.
+class ChannelSliderStyle : public QProxyStyle {
+  Q_OBJECT
+public:
+  using QProxyStyle::QProxyStyle;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                          QPainter *painter, const QWidget *widget = nullptr) const override;
 };
 
 } // namespace tintwell

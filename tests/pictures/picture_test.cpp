@@ -445,8 +445,11 @@ protected:
 };
 
 TEST_F(BadHelper, EachFailureBecomesALoadError) {
-  MetafileLimits quick;
-  quick.timeoutMs = 1500; // generous for a loaded machine; the hanging case waits this long
+  // Only the hanging helper should meet the time limit; the others get a
+  // limit no loaded machine reaches, so their own failure is what is reported.
+  MetafileLimits quick, patient;
+  quick.timeoutMs = 1500;
+  patient.timeoutMs = 60000;
   const struct {
     QString helper;
     const char *errorPart;
@@ -462,7 +465,8 @@ TEST_F(BadHelper, EachFailureBecomesALoadError) {
       {script("head -c 40000000 /dev/zero"), "implausibly large"},
   };
   for (const auto &c : cases) {
-    const MetafileRender r = renderMetafile(c.helper, wmf(), 1.0, quick);
+    const bool hangs = QByteArray(c.errorPart) == "too long";
+    const MetafileRender r = renderMetafile(c.helper, wmf(), 1.0, hangs ? quick : patient);
     EXPECT_TRUE(r.image.isNull());
     EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
         << c.helper.toStdString() << ": " << r.error.toStdString();

@@ -64,6 +64,8 @@ expect_file("${share}/icons/hicolor/scalable/apps/${id}.svg")
 
 if(REQUIRE_PROGRAM)
   expect_file("${PREFIX}/${BINDIR}/${binary}")
+  # The picture loader's metafile helper, where the installed program looks for it.
+  expect_file("${PREFIX}/${LIBEXECDIR}/tintwell/tintwell-metafile")
 endif()
 
 if(failures)

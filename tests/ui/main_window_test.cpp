@@ -286,7 +286,11 @@ void MainWindowTest::versionBox() {
   QCOMPARE(seen->size(), QSize(309, 184));
   QCOMPARE(seen->Panel1->text(), QStringLiteral("Tintwell"));
   QCOMPARE(seen->Label1->text(), QStringLiteral("Version 1.30"));
-  QCOMPARE(seen->Label1->geometry(), QRect(113, 62, 82, 16));
+  // Placed at 113, 62, 82 wide; it may grow to fit its text, about its centre.
+  QCOMPARE(seen->Label1->y(), 62);
+  QVERIFY(qAbs(seen->Label1->geometry().center().x() - QRect(113, 62, 82, 16).center().x()) <= 1);
+  for (QLabel *l : {seen->Label1, seen->Label2, seen->Label3, seen->Label4})
+    QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
   QCOMPARE(seen->Button1->geometry(), QRect(118, 152, 73, 25));
   QCOMPARE(seen->Image1->geometry(), QRect(2, 2, 80, 40));
   QCOMPARE(seen->Image1->pixmap().size(), QSize(500, 250));
