@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and UBSan) in build/fuzz and runs
 # each of them for a while, two at a time, niced.
-#   scripts/fuzz.sh [seconds]     fuzz every target this long (default 900)
+#   scripts/fuzz.sh [seconds [target...]]  fuzz every target (or those named) this long
+#                                          (default 900 s; targets fuzz_core, fuzz_jpeg,
+#                                          fuzz_picture, fuzz_metafile)
 #   scripts/fuzz.sh --build-only  only build them (the test run fuzzes each for 15 seconds)
 # The corpora grow in build/fuzz/tests/fuzz/corpus; anything found (crash, hang over 1 s, more
 # than 256 MB) lands in build/fuzz/tests/fuzz/artifacts and the script exits non-zero. A found
@@ -16,6 +18,7 @@ cmake --build build/fuzz -j "$jobs" --target fuzzers
 [ "${1:-}" = --build-only ] && exit 0
 
 seconds=${1:-900}
+shift || true
 here=build/fuzz/tests/fuzz
 mkdir -p "$here/logs"
 export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
@@ -28,7 +31,10 @@ run() { # name kind
 }
 
 status=0
-targets=("fuzz_core core" "fuzz_jpeg jpeg" "fuzz_picture picture" "fuzz_metafile metafile")
+targets=()
+for t in "fuzz_core core" "fuzz_jpeg jpeg" "fuzz_picture picture" "fuzz_metafile metafile"; do
+  if [ $# -eq 0 ] || [[ " $* " == *" ${t%% *} "* ]]; then targets+=("$t"); fi
+done
 for ((i = 0; i < ${#targets[@]}; i += 2)); do
   pids=()
   for t in "${targets[@]:i:2}"; do

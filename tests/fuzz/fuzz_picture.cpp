@@ -12,6 +12,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
   tintwell::pictures::setMetafileHelperPath(QStringLiteral("/nonexistent/tintwell-metafile"));
+  // The first text drawn loads fontconfig's configuration and caches, which takes seconds under
+  // the sanitizers; once, here, rather than inside the first input that holds text.
+  tintwell::pictures::loadPictureData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
+                                      "height=\"10\"><text y=\"9\">Text</text></svg>");
   return 0;
 }
 
