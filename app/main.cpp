@@ -38,8 +38,12 @@ int main(int argc, char **argv) {
   QApplication::setApplicationName(QStringLiteral("Tintwell"));
   QApplication::setApplicationVersion(QStringLiteral("1.30"));
   QApplication::setDesktopFileName(QStringLiteral("io.github.tintwell.Tintwell"));
-  QIcon icon(QStringLiteral(":/tintwell/tintwell.svg"));
-  icon.addFile(QStringLiteral(":/tintwell/icon32.png"), QSize(32, 32));
+  // The window icon from its PNG renderings: loading the SVG plugin at start
+  // would cost more than the whole icon is worth. The desktop's icon theme
+  // has the scalable one.
+  QIcon icon;
+  for (int size : {16, 32, 48, 64})
+    icon.addFile(QStringLiteral(":/tintwell/icon%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
   loadQtTranslations(app);
   tintwell::installFontSubstitutions();

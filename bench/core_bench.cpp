@@ -1,8 +1,12 @@
 // Building the two output texts and committing typical field text.
 #include "Colour.h"
+#include "Contrast.h"
 #include "Output.h"
+#include "Vision.h"
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 using namespace tintwell;
 
@@ -38,5 +42,37 @@ void BM_CommitText(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_CommitText);
+
+// The Contrast window on every slider step while a picture is shown: the
+// largest preview picture (150 by 150) under each of the four sample words.
+void BM_PictureContrastSpread(benchmark::State &state) {
+  std::vector<Rgb> seen;
+  for (int i = 0; i < 150 * 150; ++i)
+    seen.push_back({static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i * 13),
+                    static_cast<std::uint8_t>(i * 3)});
+  const Rgb ink{200, 0, 40};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(contrastSpread(ink, seen));
+}
+BENCHMARK(BM_PictureContrastSpread);
+
+// Fix: a link that must pass against Back and against Text.
+void BM_NearestPassingLightness(benchmark::State &state) {
+  const std::vector<ContrastNeed> needs{{{255, 255, 255}, kContrastAA}, {{0, 0, 0}, 3.0}};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(nearestPassingLightness({255, 0, 0}, needs));
+}
+BENCHMARK(BM_NearestPassingLightness);
+
+// The colour-vision preview filters every pixel of the shown picture.
+void BM_SimulateVision(benchmark::State &state) {
+  std::uint8_t v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        simulateVision({v, static_cast<std::uint8_t>(v * 3), 77}, Vision::Deuteranopia));
+    ++v;
+  }
+}
+BENCHMARK(BM_SimulateVision);
 
 } // namespace

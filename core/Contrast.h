@@ -6,6 +6,8 @@
 
 #include "Colour.h"
 
+#include <optional>
+#include <span>
 #include <string>
 
 namespace tintwell {
@@ -32,5 +34,45 @@ constexpr bool meetsContrast(double ratio, double minimum) noexcept {
 // "4.49:1", never "4.50:1", and for every minimum with at most two decimals the
 // text reaches the minimum exactly when meetsContrast() says so.
 std::string formatContrast(double ratio);
+
+// --- a colour over a picture --------------------------------------------------
+
+// One picture pixel with straight (not premultiplied) alpha: 0 is fully
+// transparent, 255 opaque.
+struct Rgba {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 255;
+};
+
+// The colour seen where the pixel lies on the page background: a transparent
+// pixel shows the background, a semi-transparent one is blended over it.
+Rgb overBackground(Rgba pixel, Rgb back) noexcept;
+
+// How a colour reads over many background colours.
+struct ContrastSpread {
+  double lowest = 0; // the weakest contrast anywhere
+  double median = 0; // half the pixels give at least this much (with an even
+                     // count, the mean of the two middle ratios)
+};
+
+// The spread of contrastRatio(ink, pixel) over the pixels; nothing when there
+// are no pixels.
+std::optional<ContrastSpread> contrastSpread(Rgb ink, std::span<const Rgb> seen);
+
+// --- moving a colour until it passes --------------------------------------------
+
+// One minimum a colour has to reach against another colour.
+struct ContrastNeed {
+  Rgb against;
+  double minimum = kContrastAA;
+};
+
+// The colour nearest to `colour` (by OKLab distance) that meets every need
+// while keeping the colour's OKLCH hue: only the lightness moves, and the
+// chroma only as far as sRGB forces it at the new lightness. The colour
+// itself when it already passes; nothing when no lightness passes.
+std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastNeed> needs);
 
 } // namespace tintwell

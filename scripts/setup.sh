@@ -17,7 +17,7 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libbenchmark-dev
   clang-format
-  xvfb xauth xdotool xclip x11-utils
+  xvfb xauth xdotool xclip x11-utils libxcb1-dev
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )

@@ -1,5 +1,6 @@
 #include "Desktop.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -11,6 +12,8 @@ namespace tintwell {
 
 void Desktop::showError(QWidget *parent, const QString &caption, const QString &text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  // The icon beside the text says it all; the OK button carries none.
+  if (QAbstractButton *ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
   box.exec();
 }
 

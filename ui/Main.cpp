@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Colour.h"
+#include "ContrastWindow.h"
 #include "MainLayout.h"
 #include "Output.h"
 #include "Picture.h"
@@ -130,8 +131,8 @@ void TMainForm::applyLayout() {
   setPalette(black);
   setAutoFillBackground(true);
 
-  auto *sliderStyle = new ChannelSliderStyle(QApplication::style()->name());
-  sliderStyle->setParent(this);
+  auto *smallStyle = new SmallControlStyle(QApplication::style()->name());
+  smallStyle->setParent(this);
   QHash<QString, QWidget *> byName;
   for (const layout::Row &r : layout::mainFormRows()) {
     QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
@@ -194,7 +195,7 @@ void TMainForm::applyLayout() {
       s->setSingleStep(1);
       s->setPageStep(1);
       s->setFocusPolicy(Qt::NoFocus);
-      s->setStyle(sliderStyle);
+      s->setStyle(smallStyle);
       s->setValue(r.text.toInt());
       w = s;
       break;
@@ -271,12 +272,6 @@ void TMainForm::applyLayout() {
   Panel->setFocusPolicy(Qt::NoFocus);
 
   // The dialogs, owned by the window for the whole run.
-  ColorDialog1 = new QColorDialog(this);
-  ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
-  ColorDialog1->setOptions(QColorDialog::DontUseNativeDialog);
-  ColorDialog1->setCurrentColor(Qt::black);
-  OpenPictureDialog = new PictureDialog(this);
-  OpenPictureDialog->setObjectName(QStringLiteral("OpenPictureDialog"));
   imageCorner_ = Image->pos();
   // Pictures dropped on the preview load like Load Picture.
   Panel->setAcceptDrops(true);
@@ -322,6 +317,27 @@ void TMainForm::connectHandlers() {
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
+  // The Contrast window: the preview's context menu and F7.
+  installContrastCheck(*this);
+}
+
+QColorDialog &TMainForm::ColorDialog1() {
+  if (!colorDialog_) {
+    colorDialog_ = new QColorDialog(this);
+    colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
+    colorDialog_->setOptions(QColorDialog::DontUseNativeDialog);
+    // It starts on black and from then on remembers the last colour chosen.
+    colorDialog_->setCurrentColor(Qt::black);
+  }
+  return *colorDialog_;
+}
+
+QFileDialog &TMainForm::OpenPictureDialog() {
+  if (!pictureDialog_) {
+    pictureDialog_ = new PictureDialog(this);
+    pictureDialog_->setObjectName(QStringLiteral("OpenPictureDialog"));
+  }
+  return *pictureDialog_;
 }
 
 void TMainForm::updateRadioTabStops() {
@@ -446,17 +462,43 @@ Palette TMainForm::fieldPalette() const {
 }
 
 void TMainForm::ColorChange() {
-  const Palette p = fieldPalette();
+  previewed_ = fieldPalette();
+  paintPreview();
+}
+
+void TMainForm::paintPreview() {
+  const Palette &p = *previewed_;
+  const auto shown = [this](Rgb c) { return previewFilter_ ? previewFilter_(c) : c; };
   QPalette panel = Panel->palette();
-  panel.setColor(QPalette::Window, toQColor(toColourValue(p[Slot::Back])));
+  panel.setColor(QPalette::Window, toQColor(toColourValue(shown(p[Slot::Back]))));
   Panel->setPalette(panel);
   const std::array<std::pair<QLabel *, Slot>, 4> words{
       {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
   for (const auto &[label, slot] : words) {
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, toQColor(toColourValue(p[slot])));
+    pal.setColor(QPalette::WindowText, toQColor(toColourValue(shown(p[slot]))));
     label->setPalette(pal);
   }
+}
+
+void TMainForm::setPreviewFilter(std::function<Rgb(Rgb)> filter) {
+  if (!previewed_) {
+    // No recalculation yet: the colours the window was built with.
+    const auto rgb = [](const QColor &c) {
+      return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                 static_cast<std::uint8_t>(c.blue())};
+    };
+    Palette built;
+    built[Slot::Back] = rgb(Panel->palette().color(QPalette::Window));
+    built[Slot::Text] = rgb(LabelT->palette().color(QPalette::WindowText));
+    built[Slot::Link] = rgb(LabelL->palette().color(QPalette::WindowText));
+    built[Slot::VLink] = rgb(LabelV->palette().color(QPalette::WindowText));
+    built[Slot::ALink] = rgb(LabelA->palette().color(QPalette::WindowText));
+    previewed_ = built;
+  }
+  previewFilter_ = std::move(filter);
+  Image->setPixelFilter(previewFilter_);
+  paintPreview();
 }
 
 void TMainForm::TagOut() {
@@ -491,8 +533,8 @@ void TMainForm::ButtonTXTClick(QObject *) {
 
 void TMainForm::ButtonIMGClick(QObject *) {
   removePicture();
-  OpenPictureDialog->setWindowTitle(QStringLiteral("Image File"));
-  if (const auto path = desktop_->runPictureDialog(*OpenPictureDialog)) showPicture(*path);
+  OpenPictureDialog().setWindowTitle(QStringLiteral("Image File"));
+  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
 }
 
 void TMainForm::removePicture() {
@@ -539,19 +581,20 @@ void TMainForm::setSlot(int slot, int r, int g, int b) {
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {
-  const QColor before = ColorDialog1->currentColor();
+  QColorDialog &chooser = ColorDialog1();
+  const QColor before = chooser.currentColor();
   std::array<QColor, 16> custom;
   for (int i = 0; i < 16; ++i)
     custom[i] = QColorDialog::customColor(i);
 
-  if (!desktop_->runColourDialog(*ColorDialog1)) {
+  if (!desktop_->runColourDialog(chooser)) {
     // Cancel: nothing changes, not even the chooser's own colours.
-    ColorDialog1->setCurrentColor(before);
+    chooser.setCurrentColor(before);
     for (int i = 0; i < 16; ++i)
       QColorDialog::setCustomColor(i, custom[i]);
     return;
   }
-  const QColor chosen = ColorDialog1->currentColor();
+  const QColor chosen = chooser.currentColor();
   const Rgb c = fromColourValue(toColourValue({static_cast<std::uint8_t>(chosen.red()),
                                                static_cast<std::uint8_t>(chosen.green()),
                                                static_cast<std::uint8_t>(chosen.blue())}));

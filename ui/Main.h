@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QColorDialog;
 class QFileDialog;
@@ -75,12 +77,19 @@ public:
   std::array<QRadioButton *, 4> onButtons{};
   std::array<QRadioButton *, 4> offButtons{};
   std::array<QToolButton *, 5> pickButtons{};
-  QColorDialog *ColorDialog1 = nullptr;
-  QFileDialog *OpenPictureDialog = nullptr;
+  // The colour chooser and the picture chooser: built on first use (so they
+  // cost nothing at start), then owned by the window for the rest of the run.
+  QColorDialog &ColorDialog1();
+  QFileDialog &OpenPictureDialog();
   // The version box while it is open.
   TForm1 *Form1 = nullptr;
 
   tintwell::Desktop &desktop() { return *desktop_; }
+
+  // What the preview shows of each colour (panel, sample words, picture); an
+  // empty function, the default, shows the colours themselves. Changes only
+  // the display: colour values, sliders, fields and texts stay as they are.
+  void setPreviewFilter(std::function<tintwell::Rgb(tintwell::Rgb)> filter);
 
 signals:
   // After every recalculation: the preview and the tag show these colours.
@@ -90,6 +99,11 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // The preview's colours as of the last recalculation, through the filter.
+  void paintPreview();
+  std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
+  std::optional<tintwell::Palette> previewed_;
+
   void applyLayout();
   void connectHandlers();
   void updateRadioTabStops();
@@ -99,6 +113,8 @@ private:
   bool showPicture(const QString &path);
 
   std::unique_ptr<tintwell::Desktop> desktop_;
+  QColorDialog *colorDialog_ = nullptr;
+  QFileDialog *pictureDialog_ = nullptr;
   QPoint imageCorner_;
 };
 

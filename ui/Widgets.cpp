@@ -1,7 +1,9 @@
 #include "Widgets.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -11,11 +13,21 @@ ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
 
 void ImageBox::setPicture(const QImage &image) {
   picture_ = image;
+  filtered_ = QImage();
   update();
+  emit pictureChanged();
 }
 
 void ImageBox::clearPicture() {
   picture_ = QImage();
+  filtered_ = QImage();
+  update();
+  emit pictureChanged();
+}
+
+void ImageBox::setPixelFilter(std::function<Rgb(Rgb)> filter) {
+  filter_ = std::move(filter);
+  filtered_ = QImage();
   update();
 }
 
@@ -23,7 +35,37 @@ void ImageBox::paintEvent(QPaintEvent *) {
   if (picture_.isNull() || width() <= 0 || height() <= 0) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawImage(rect(), picture_);
+  if (!filter_) {
+    p.drawImage(rect(), picture_);
+    return;
+  }
+
+  // The filtered copy is made at the size it is shown at, so a large picture
+  // costs no more than a small one.
+  const qreal dpr = devicePixelRatioF();
+  const QSize size = this->size() * dpr;
+  if (filtered_.size() != size) {
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+      QPainter d(&drawn);
+      d.setRenderHint(QPainter::SmoothPixmapTransform);
+      d.drawImage(drawn.rect(), picture_);
+    }
+    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < drawn.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(y));
+      for (int x = 0; x < drawn.width(); ++x) {
+        const Rgb c = filter_({static_cast<std::uint8_t>(qRed(line[x])),
+                               static_cast<std::uint8_t>(qGreen(line[x])),
+                               static_cast<std::uint8_t>(qBlue(line[x]))});
+        line[x] = qRgba(c.r, c.g, c.b, qAlpha(line[x]));
+      }
+    }
+    drawn.setDevicePixelRatio(dpr);
+    filtered_ = std::move(drawn);
+  }
+  p.drawImage(rect(), filtered_);
 }
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) {
@@ -71,9 +113,24 @@ void PictureButton::paintEvent(QPaintEvent *) {
   }
 }
 
-void ChannelSliderStyle::drawComplexControl(ComplexControl control,
-                                            const QStyleOptionComplex *option, QPainter *painter,
-                                            const QWidget *widget) const {
+int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                   const QWidget *widget) const {
+  const int stock = QProxyStyle::pixelMetric(metric, option, widget);
+  switch (metric) {
+  case PM_ExclusiveIndicatorWidth:
+  case PM_ExclusiveIndicatorHeight:
+    if (qobject_cast<const QRadioButton *>(widget)) return std::min(stock, widget->height());
+    return stock;
+  case PM_DefaultFrameWidth:
+    if (qobject_cast<const QLineEdit *>(widget)) return std::min(stock, 1);
+    return stock;
+  default: return stock;
+  }
+}
+
+void SmallControlStyle::drawComplexControl(ComplexControl control,
+                                           const QStyleOptionComplex *option, QPainter *painter,
+                                           const QWidget *widget) const {
   QProxyStyle::drawComplexControl(control, option, painter, widget);
   if (control != CC_ScrollBar) return;
 

@@ -1,10 +1,14 @@
 // Small widgets the main window needs beyond Qt's stock ones.
 #pragma once
 
+#include "Colour.h"
+
 #include <QImage>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
+
+#include <functional>
 
 namespace tintwell {
 
@@ -21,12 +25,22 @@ public:
   const QImage &picture() const { return picture_; }
   bool hasPicture() const { return !picture_.isNull(); }
 
+  // What the box shows of each colour of its picture; by default (an empty
+  // function) the colour itself. The picture itself stays as it is.
+  void setPixelFilter(std::function<Rgb(Rgb)> filter);
+
+signals:
+  // The picture was set or cleared.
+  void pictureChanged();
+
 protected:
   void paintEvent(QPaintEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
   QImage picture_;
+  std::function<Rgb(Rgb)> filter_;
+  QImage filtered_; // the picture at the box's size, through filter_
 };
 
 // A push button that draws a picture 5 pixels from its left edge and its
@@ -48,12 +62,16 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 };
 
-// The channel sliders are only 10 pixels high, where the stock arrows fade
-// to nothing; this style draws them as solid triangles.
-class ChannelSliderStyle : public QProxyStyle {
+// The window's controls are small: sliders 10 pixels high, radio buttons 9,
+// number fields 25 wide. This style keeps them legible at that size: solid
+// slider arrows where the stock ones fade to nothing, radio indicators that
+// fit the button's height, and a thin frame around the number fields.
+class SmallControlStyle : public QProxyStyle {
   Q_OBJECT
 public:
   using QProxyStyle::QProxyStyle;
+  int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+                  const QWidget *widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                           QPainter *painter, const QWidget *widget = nullptr) const override;
 };

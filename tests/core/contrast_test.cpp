@@ -1,12 +1,16 @@
 #include "Contrast.h"
+#include "Oklch.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace tintwell;
 
@@ -137,6 +141,132 @@ TEST(ContrastText, AgreesWithVerdictAtEveryHundredth) {
           << "ratio " << ratio << " shown as " << text << " against " << minimum;
     }
   }
+}
+
+} // namespace
+
+// --- a colour over a picture ------------------------------------------------------
+
+namespace {
+
+struct BlendCase {
+  Rgba pixel;
+  std::uint32_t back;
+  std::uint32_t seen;
+  const char *what;
+};
+
+void PrintTo(const BlendCase &c, std::ostream *os) {
+  *os << c.what;
+}
+
+class OverBackground : public testing::TestWithParam<BlendCase> {};
+
+TEST_P(OverBackground, Blends) {
+  EXPECT_EQ(overBackground(GetParam().pixel, hex(GetParam().back)), hex(GetParam().seen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, OverBackground,
+    testing::Values(BlendCase{{255, 0, 0, 255}, 0xFFFFFF, 0xFF0000, "opaque shows the pixel"},
+                    BlendCase{{255, 0, 0, 0}, 0x123456, 0x123456, "transparent shows the back"},
+                    BlendCase{{0, 0, 0, 51}, 0xFFFFFF, 0xCCCCCC, "a fifth of black over white"},
+                    BlendCase{{255, 255, 255, 128}, 0x000000, 0x808080, "half white over black"},
+                    BlendCase{{0, 0, 255, 255 - 51}, 0xFF0000, 0x3300CC, "channels apart"}));
+
+TEST(ContrastSpread, NothingWithoutPixels) {
+  EXPECT_FALSE(contrastSpread(hex(0x000000), {}).has_value());
+}
+
+TEST(ContrastSpread, LowestAndMedian) {
+  const Rgb black = hex(0x000000);
+  const double grey = contrastRatio(black, hex(0x767676));
+  const double light = contrastRatio(black, hex(0xCCCCCC));
+
+  // Odd count: the middle ratio, whatever the order of the pixels.
+  const std::vector<Rgb> five{hex(0xFFFFFF), hex(0x000000), hex(0xCCCCCC), hex(0xFFFFFF),
+                              hex(0x767676)};
+  const auto s = contrastSpread(black, five);
+  ASSERT_TRUE(s);
+  EXPECT_DOUBLE_EQ(s->lowest, 1.0);
+  EXPECT_DOUBLE_EQ(s->median, light);
+
+  // Even count: the mean of the two middle ratios.
+  const std::vector<Rgb> four{hex(0xCCCCCC), hex(0xFFFFFF), hex(0x767676), hex(0x000000)};
+  const auto e = contrastSpread(black, four);
+  ASSERT_TRUE(e);
+  EXPECT_DOUBLE_EQ(e->lowest, 1.0);
+  EXPECT_DOUBLE_EQ(e->median, (grey + light) / 2);
+
+  const std::vector<Rgb> one{hex(0x767676)};
+  const auto o = contrastSpread(black, one);
+  ASSERT_TRUE(o);
+  EXPECT_DOUBLE_EQ(o->lowest, grey);
+  EXPECT_DOUBLE_EQ(o->median, grey);
+}
+
+// --- moving a colour until it passes -------------------------------------------------
+
+struct FixCase {
+  std::uint32_t colour;
+  std::vector<std::pair<std::uint32_t, double>> needs; // against, minimum
+  std::optional<std::uint32_t> exact;                  // when the answer is known exactly
+  const char *what;
+};
+
+void PrintTo(const FixCase &c, std::ostream *os) {
+  *os << c.what;
+}
+
+class NearestPassing : public testing::TestWithParam<FixCase> {};
+
+TEST_P(NearestPassing, PassesAndKeepsTheHue) {
+  const FixCase &c = GetParam();
+  std::vector<ContrastNeed> needs;
+  for (const auto &[against, minimum] : c.needs)
+    needs.push_back({hex(against), minimum});
+
+  const auto fixed = nearestPassingLightness(hex(c.colour), needs);
+  ASSERT_TRUE(fixed.has_value());
+  for (const ContrastNeed &n : needs)
+    EXPECT_TRUE(meetsContrast(contrastRatio(*fixed, n.against), n.minimum))
+        << formatContrast(contrastRatio(*fixed, n.against)) << " against " << n.minimum;
+  if (c.exact) {
+    EXPECT_EQ(*fixed, hex(*c.exact));
+  }
+
+  const Oklch before = toOklch(hex(c.colour)), after = toOklch(*fixed);
+  if (before.c > 0.05 && after.c > 0.05) {
+    EXPECT_LT(hueDistance(before.h, after.h), 3.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Colours, NearestPassing,
+    testing::Values(
+        FixCase{0x777777, {{0xFFFFFF, 4.5}}, 0x767676, "grey one step too light on white"},
+        FixCase{0x999999, {{0xFFFFFF, 4.5}}, 0x767676, "light grey on white"},
+        FixCase{0x767676, {{0xFFFFFF, 4.5}}, 0x767676, "a passing colour stays"},
+        FixCase{0x333333, {{0x000000, 4.5}}, std::nullopt, "dark grey on black gets lighter"},
+        FixCase{0xFF0000, {{0xFFFFFF, 4.5}}, std::nullopt, "red on white gets darker"},
+        FixCase{0x0000FF, {{0x000000, 4.5}}, std::nullopt, "blue on black gets lighter"},
+        FixCase{0x00FF00, {{0xFFFFFF, 7.0}}, std::nullopt, "lime on white, AAA"},
+        FixCase{0xFF0000,
+                {{0xFFFFFF, 4.5}, {0x000000, 3.0}},
+                std::nullopt,
+                "a link between white back and black text"},
+        FixCase{0xE070FF,
+                {{0xFFFFFF, 4.5}, {0x000000, 3.0}},
+                std::nullopt,
+                "violet link, white back, black text"}));
+
+TEST(NearestPassing, NothingWhenNoLightnessPasses) {
+  // A link on white must be dark for 4.5:1 but light for 3:1 against #333333.
+  const std::vector<ContrastNeed> needs{{hex(0xFFFFFF), 4.5}, {hex(0x333333), 3.0}};
+  EXPECT_FALSE(nearestPassingLightness(hex(0xFF0000), needs).has_value());
+  // 7:1 from a mid grey is out of reach in both directions.
+  const std::vector<ContrastNeed> aaa{{hex(0x777777), 7.0}};
+  EXPECT_FALSE(nearestPassingLightness(hex(0x000000), aaa).has_value());
 }
 
 } // namespace

@@ -151,8 +151,8 @@ void MainWindowTest::window() {
   QVERIFY(f.windowFlags() & Qt::WindowCloseButtonHint);
   QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::black));
   QCOMPARE(f.font().pixelSize(), 21);
-  QCOMPARE(f.ColorDialog1->parent(), &f);
-  QCOMPARE(f.OpenPictureDialog->parent(), &f);
+  QCOMPARE(f.ColorDialog1().parent(), &f);
+  QCOMPARE(f.OpenPictureDialog().parent(), &f);
 }
 
 void MainWindowTest::startState() {
@@ -175,7 +175,7 @@ void MainWindowTest::startState() {
   QCOMPARE(w.form->LabelV->palette().color(QPalette::WindowText), QColor(0, 255, 0));
   QCOMPARE(w.form->LabelA->palette().color(QPalette::WindowText), QColor(0, 0, 255));
   QVERIFY(w.desktop->messages.isEmpty());
-  QCOMPARE(w.form->ColorDialog1->currentColor(), QColor(Qt::black));
+  QCOMPARE(w.form->ColorDialog1().currentColor(), QColor(Qt::black));
 }
 
 void MainWindowTest::tabOrder_data() {

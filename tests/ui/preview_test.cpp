@@ -145,7 +145,7 @@ void PreviewTest::cancelChangesNothing() {
   };
   QTest::mouseClick(w.get<QAbstractButton>("ColorPicButtonBack"), Qt::LeftButton);
   QCOMPARE(QColorDialog::customColor(0), custom0);
-  QCOMPARE(w.form->ColorDialog1->currentColor(), QColor(Qt::black));
+  QCOMPARE(w.form->ColorDialog1().currentColor(), QColor(Qt::black));
   QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
   QCOMPARE(w.form->EditHTML->text().left(22), QStringLiteral("<Body BgColor=\"#C0D4C0"));
 }
@@ -243,7 +243,7 @@ void PreviewTest::fitting() {
   QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
   QVERIFY(w.desktop->messages.isEmpty());
   QCOMPARE(w.form->Image->geometry(), QRect(QPoint(50, 26), shown));
-  QCOMPARE(w.form->OpenPictureDialog->windowTitle(), QStringLiteral("Image File"));
+  QCOMPARE(w.form->OpenPictureDialog().windowTitle(), QStringLiteral("Image File"));
 }
 
 void PreviewTest::transparency_data() {
@@ -327,7 +327,7 @@ void PreviewTest::dropLoadsAPicture() {
 
 void PreviewTest::dialogPreviewsTheSelectedFile() {
   Window w;
-  auto *dialog = qobject_cast<PictureDialog *>(w.form->OpenPictureDialog);
+  auto *dialog = qobject_cast<PictureDialog *>(&w.form->OpenPictureDialog());
   QVERIFY(dialog);
   QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
   QVERIFY(dialog->nameFilters().first().contains("*.emf"));

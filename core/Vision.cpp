@@ -1,0 +1,59 @@
+#include "Vision.h"
+
+#include "Oklch.h"
+
+namespace tintwell {
+
+namespace {
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+// Machado et al. (2009), severity 1.0; each row sums to 1, so greys stay grey.
+constexpr Matrix kProtanopia{{{0.152286, 1.052583, -0.204868},
+                              {0.114503, 0.786281, 0.099216},
+                              {-0.003882, -0.048116, 1.051998}}};
+constexpr Matrix kDeuteranopia{{{0.367322, 0.860646, -0.227968},
+                                {0.280085, 0.672501, 0.047413},
+                                {-0.011820, 0.042940, 0.968881}}};
+constexpr Matrix kTritanopia{{{1.255528, -0.076749, -0.178779},
+                              {-0.078411, 0.930809, 0.147602},
+                              {0.004733, 0.691367, 0.303900}}};
+
+Rgb applyMatrix(const Matrix &m, Rgb c) noexcept {
+  const std::array<double, 3> lin{linearFromSrgb(c.r), linearFromSrgb(c.g), linearFromSrgb(c.b)};
+  std::array<std::uint8_t, 3> out{};
+  for (std::size_t i = 0; i < 3; ++i)
+    out[i] = srgbFromLinear(m[i][0] * lin[0] + m[i][1] * lin[1] + m[i][2] * lin[2]);
+  return {out[0], out[1], out[2]};
+}
+
+} // namespace
+
+std::string_view visionName(Vision v) noexcept {
+  switch (v) {
+  case Vision::Normal: return "Normal vision";
+  case Vision::Protanopia: return "Protanopia";
+  case Vision::Deuteranopia: return "Deuteranopia";
+  case Vision::Tritanopia: return "Tritanopia";
+  case Vision::Achromatopsia: return "Achromatopsia";
+  }
+  return {};
+}
+
+Rgb simulateVision(Rgb c, Vision v) noexcept {
+  switch (v) {
+  case Vision::Normal: return c;
+  case Vision::Protanopia: return applyMatrix(kProtanopia, c);
+  case Vision::Deuteranopia: return applyMatrix(kDeuteranopia, c);
+  case Vision::Tritanopia: return applyMatrix(kTritanopia, c);
+  case Vision::Achromatopsia: {
+    const double y =
+        0.2126 * linearFromSrgb(c.r) + 0.7152 * linearFromSrgb(c.g) + 0.0722 * linearFromSrgb(c.b);
+    const std::uint8_t grey = srgbFromLinear(y);
+    return {grey, grey, grey};
+  }
+  }
+  return c;
+}
+
+} // namespace tintwell

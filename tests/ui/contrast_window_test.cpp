@@ -1,0 +1,451 @@
+// The Contrast window: opening it (F7, the preview's context menu), its
+// figures following the colours and the picture, Fix, and the colour-vision
+// preview, which changes what the panel shows and nothing else.
+#include "ContrastWindow.h"
+#include "Oklch.h"
+#include "Output.h"
+#include "Widgets.h"
+#include "WindowFixture.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace tintwell;
+
+namespace {
+
+constexpr Rgb hex(std::uint32_t rrggbb) {
+  return {static_cast<std::uint8_t>(rrggbb >> 16), static_cast<std::uint8_t>(rrggbb >> 8),
+          static_cast<std::uint8_t>(rrggbb)};
+}
+
+QColor qcolor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+// Sets a slot's colour the way the user's slider moves do.
+void setColour(Window &w, Slot s, Rgb c) {
+  const auto base = static_cast<std::size_t>(s) * 3;
+  w.form->sliders[base + 0]->setValue(c.r);
+  w.form->sliders[base + 1]->setValue(c.g);
+  w.form->sliders[base + 2]->setValue(c.b);
+}
+
+ContrastWindow *contrastWindow(Window &w) {
+  return w.form->findChild<ContrastWindow *>();
+}
+
+QString label(ContrastWindow *c, const char *name) {
+  auto *l = c->findChild<QLabel *>(QLatin1String(name));
+  return l ? l->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+}
+
+QString ratio(Rgb a, Rgb b) {
+  return QString::fromStdString(formatContrast(contrastRatio(a, b)));
+}
+
+// Shows a picture in the preview's picture box at its own size, as Load
+// Picture leaves a small picture.
+void showPicture(Window &w, const QImage &picture) {
+  w.form->Image->setPicture(picture);
+  w.form->Image->setGeometry(QRect(w.form->Image->pos(), picture.size()));
+  w.form->Image->show();
+}
+
+// Right-clicks `target` and answers the context menu by choosing its first
+// item; returns the texts the menu offered.
+QStringList useContextMenu(QWidget *target, QPoint at) {
+  QStringList offered;
+  QTimer::singleShot(0, [&offered] {
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction *a : menu->actions())
+      offered << a->text();
+    if (!menu->actions().isEmpty()) menu->setActiveAction(menu->actions().constFirst());
+    QTest::keyClick(menu, Qt::Key_Return);
+    if (menu->isVisible()) menu->close(); // never leave the test hanging
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+  QApplication::sendEvent(target, &event);
+  return offered;
+}
+
+} // namespace
+
+class ContrastWindowTest : public QObject {
+  Q_OBJECT
+private slots:
+  void f7FromAnywhere_data();
+  void f7FromAnywhere();
+  void contextMenu_data();
+  void contextMenu();
+  void opensOnceAndKeepsItsOwnColours();
+  void followsTheSliders();
+  void fix_data();
+  void fix();
+  void fixWithNoPassingLightness();
+  void pictureFigures();
+  void pictureThatShowsNothing();
+  void loadPictureUpdatesTheFigures();
+  void visionChangesOnlyThePreview_data();
+  void visionChangesOnlyThePreview();
+  void closingEndsTheSimulation();
+};
+
+void ContrastWindowTest::f7FromAnywhere_data() {
+  QTest::addColumn<QString>("focus");
+  QTest::newRow("channel field") << "LEdG";
+  QTest::newRow("first field") << "BEdR";
+  QTest::newRow("Send") << "Button2";
+  QTest::newRow("radio button") << "TOn";
+}
+
+void ContrastWindowTest::f7FromAnywhere() {
+  QFETCH(QString, focus);
+  Window w;
+  QWidget *target = w.get(focus.toLatin1());
+  target->setFocus(Qt::TabFocusReason);
+  const auto *field = qobject_cast<QLineEdit *>(target);
+  // Typed but not committed: leaving the field would commit it.
+  if (field) QTest::keyClicks(target, "12");
+  const QString tag = w.form->EditHTML->text();
+  const QString sliders = w.sliderValues();
+
+  QTest::keyClick(target, Qt::Key_F7);
+
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c);
+  QVERIFY(c->isVisible());
+  QVERIFY(!c->isModal());
+  QCOMPARE(c->parent(), w.form.get());
+  // F7 typed nothing and left no field: no message, no commit, no recalculation.
+  QVERIFY(w.desktop->messages.isEmpty());
+  if (field) QVERIFY(field->text().endsWith(QLatin1String("12")));
+  QCOMPARE(w.sliderValues(), sliders);
+  QCOMPARE(w.form->EditHTML->text(), tag);
+}
+
+void ContrastWindowTest::contextMenu_data() {
+  QTest::addColumn<QString>("target");
+  QTest::newRow("panel") << "Panel";
+  QTest::newRow("sample word") << "LabelV";
+  QTest::newRow("picture") << "Image";
+}
+
+void ContrastWindowTest::contextMenu() {
+  QFETCH(QString, target);
+  Window w;
+  QImage picture(20, 20, QImage::Format_ARGB32);
+  picture.fill(Qt::darkCyan);
+  showPicture(w, picture);
+  const QString sliders = w.sliderValues();
+
+  QWidget *t = w.get(target.toLatin1());
+  const QStringList offered = useContextMenu(t, t->rect().center());
+
+  QCOMPARE(offered, QStringList{QStringLiteral("Contrast\u2026")});
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c);
+  QVERIFY(c->isVisible());
+  // A right-click picks no colour.
+  QCOMPARE(w.desktop->colourDialogRuns, 0);
+  QCOMPARE(w.sliderValues(), sliders);
+}
+
+void ContrastWindowTest::opensOnceAndKeepsItsOwnColours() {
+  Window w;
+  setColour(w, Slot::Back, hex(0x000000));
+  setColour(w, Slot::Text, hex(0x101010));
+  ContrastWindow *first = ContrastWindow::open(*w.form);
+  first->close();
+  QCOMPARE(ContrastWindow::open(*w.form), first);
+  QCOMPARE(w.form->findChildren<ContrastWindow *>().size(), 1);
+  // The page is black on black; the window's own text is not.
+  const QPalette own = first->palette();
+  QCOMPARE(own.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+  QCOMPARE(own.color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+}
+
+void ContrastWindowTest::followsTheSliders() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+
+  // At start: red Link on white reads 3.99:1.
+  QCOMPARE(label(c, "backLinkRatio"), QStringLiteral("3.99:1"));
+  QCOMPARE(label(c, "backLinkAA"), ContrastWindow::failText());
+  QCOMPARE(label(c, "backLinkAAA"), ContrastWindow::failText());
+  QCOMPARE(label(c, "backLinkLarge"), ContrastWindow::passText());
+  QVERIFY(c->backRows[1].fix->isVisible());
+  QCOMPARE(label(c, "backTextRatio"), QStringLiteral("21.00:1"));
+  QVERIFY(!c->backRows[0].fix->isVisible());
+
+  // One slider step at a time: LScR from 255 down to 118 makes Link #760000.
+  w.slider("LScR")->setValue(118);
+  QCOMPARE(label(c, "backLinkRatio"), ratio(hex(0x760000), hex(0xFFFFFF)));
+  QCOMPARE(label(c, "backLinkAA"), ContrastWindow::passText());
+  QCOMPARE(label(c, "backLinkAAA"), ContrastWindow::passText());
+  QVERIFY(!c->backRows[1].fix->isVisible());
+  // Dark red is hard to tell from black text.
+  QCOMPARE(label(c, "textLinkRatio"), ratio(hex(0x760000), hex(0x000000)));
+  QCOMPARE(label(c, "textLinkVerdict"), ContrastWindow::failText());
+  QVERIFY(c->textRows[0].fix->isVisible());
+
+  // A typed value reaches the window when the field is left.
+  w.field("BEdG")->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(w.field("BEdG"), "0");
+  QTest::keyClick(w.field("BEdG"), Qt::Key_Tab);
+  QCOMPARE(label(c, "backTextRatio"), ratio(hex(0x000000), hex(0xFF00FF)));
+  QCOMPARE(label(c, "backVLinkRatio"), ratio(hex(0x00FF00), hex(0xFF00FF)));
+}
+
+void ContrastWindowTest::fix_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("slot");
+  QTest::addColumn<QList<uint>>("colours"); // Back, Text, Link, VLink, ALink as 0xRRGGBB
+
+  const QList<uint> start{0xFFFFFF, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  QTest::newRow("light grey text")
+      << "backTextFix" << 1 << QList<uint>{0xFFFFFF, 0x999999, 0xFF0000, 0x00FF00, 0x0000FF};
+  QTest::newRow("red link on white") << "backLinkFix" << 2 << start;
+  QTest::newRow("lime vlink on white") << "backVLinkFix" << 3 << start;
+  QTest::newRow("blue alink on black")
+      << "backALinkFix" << 4 << QList<uint>{0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF};
+  QTest::newRow("navy link, too close to the text")
+      << "textLinkFix" << 2 << QList<uint>{0xFFFFFF, 0x000000, 0x000080, 0x00FF00, 0x0000FF};
+  QTest::newRow("light violet vlink on white")
+      << "backVLinkFix" << 3 << QList<uint>{0xFFFFFF, 0x000000, 0xFF0000, 0xE070FF, 0x0000FF};
+}
+
+void ContrastWindowTest::fix() {
+  QFETCH(QString, button);
+  QFETCH(int, slot);
+  QFETCH(QList<uint>, colours);
+  Window w;
+  for (std::size_t s = 0; s < kSlots.size(); ++s)
+    setColour(w, kSlots[s], hex(colours[static_cast<qsizetype>(s)]));
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  auto *fixButton = c->findChild<QPushButton *>(button);
+  QVERIFY(fixButton);
+  QVERIFY2(fixButton->isVisible(), "a failing row offers Fix");
+  const Palette before = ContrastWindow::currentColours(*w.form);
+
+  QTest::mouseClick(fixButton, Qt::LeftButton);
+
+  const Palette after = ContrastWindow::currentColours(*w.form);
+  const Slot moved = kSlots[static_cast<std::size_t>(slot)];
+  const Rgb fixed = after[moved];
+  QVERIFY(fixed != before[moved]);
+  for (const Slot s : kSlots)
+    if (s != moved) QCOMPARE(webColour(after[s]), webColour(before[s]));
+
+  // It passes, against Back and, for a link, against Text.
+  QVERIFY(meetsContrast(contrastRatio(fixed, after[Slot::Back]), kContrastAA));
+  if (moved != Slot::Text) QVERIFY(meetsContrast(contrastRatio(fixed, after[Slot::Text]), 3.0));
+  QVERIFY(!fixButton->isVisible());
+  QVERIFY(c->message->text().isEmpty());
+
+  // Same hue; a grey stays a grey.
+  const Oklch was = toOklch(before[moved]), now = toOklch(fixed);
+  if (was.c > 0.05) {
+    QVERIFY2(hueDistance(was.h, now.h) < 3.0, qPrintable(QString::number(now.h - was.h)));
+  } else {
+    QVERIFY(now.c < 0.01);
+  }
+
+  // The sliders moved, the fields and the tag followed.
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    QCOMPARE(w.form->fields[i]->text(), QString::number(w.form->sliders[i]->value()));
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(bodyTag(after)));
+  const QColor shown = (moved == Slot::Link    ? w.form->LabelL
+                        : moved == Slot::VLink ? w.form->LabelV
+                        : moved == Slot::ALink ? w.form->LabelA
+                                               : w.form->LabelT)
+                           ->palette()
+                           .color(QPalette::WindowText);
+  QCOMPARE(shown, qcolor(fixed));
+}
+
+void ContrastWindowTest::fixWithNoPassingLightness() {
+  Window w;
+  // On white a link must be dark for 4.5:1, but light for 3:1 against #333333.
+  setColour(w, Slot::Text, hex(0x333333));
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  const QString sliders = w.sliderValues();
+  const QString tag = w.form->EditHTML->text();
+
+  QTest::mouseClick(c->backRows[1].fix, Qt::LeftButton);
+
+  QVERIFY(c->message->isVisible());
+  QVERIFY(c->message->text().contains(QLatin1String("No lightness")));
+  QVERIFY(c->message->text().contains(QLatin1String("Link")));
+  QCOMPARE(w.sliderValues(), sliders);
+  QCOMPARE(w.form->EditHTML->text(), tag);
+  QVERIFY(w.desktop->messages.isEmpty());
+
+  // The next change of colours clears the note.
+  setColour(w, Slot::Text, hex(0x000000));
+  QVERIFY(!c->message->isVisible());
+}
+
+void ContrastWindowTest::pictureFigures() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  QVERIFY(c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
+
+  // Five pixels: black, white, a transparent red (shows Back), a fifth of
+  // black (white Back makes it #CCCCCC), and #767676.
+  QImage picture(5, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, qRgba(0, 0, 0, 255));
+  picture.setPixel(1, 0, qRgba(255, 255, 255, 255));
+  picture.setPixel(2, 0, qRgba(255, 0, 0, 0));
+  picture.setPixel(3, 0, qRgba(0, 0, 0, 51));
+  picture.setPixel(4, 0, qRgba(0x76, 0x76, 0x76, 255));
+  showPicture(w, picture);
+
+  QVERIFY(!c->pictureNote->isVisible());
+  // Text (black) against 1, 21, 21, 13.07 and 4.62.
+  QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("1.00:1"));
+  QCOMPARE(label(c, "pictureTextMedian"), ratio(hex(0x000000), hex(0xCCCCCC)));
+  // Blue ALink reads worst not on black but on the grey nearest its own luminance.
+  QCOMPARE(label(c, "pictureALinkLowest"), ratio(hex(0x0000FF), hex(0x767676)));
+
+  // Back turns black: the transparent pixel and the faint one now show black.
+  setColour(w, Slot::Back, hex(0x000000));
+  QCOMPARE(label(c, "pictureTextMedian"), QStringLiteral("1.00:1"));
+  QCOMPARE(label(c, "pictureLinkMedian"), ratio(hex(0xFF0000), hex(0x000000)));
+
+  // Removed: no figures.
+  w.form->Image->clearPicture();
+  QVERIFY(c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureLinkMedian"), QStringLiteral("\u2013"));
+}
+
+void ContrastWindowTest::pictureThatShowsNothing() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  // A picture fitted to nothing in one direction (1000 by 3 is shown 150 by 0).
+  QImage picture(150, 1, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  w.form->Image->setPicture(picture);
+  w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 0)));
+  QVERIFY(c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
+}
+
+void ContrastWindowTest::loadPictureUpdatesTheFigures() {
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  // Grey, opaque: every pixel the same, so lowest and median agree.
+  QImage grey(40, 20, QImage::Format_RGB32);
+  grey.fill(QColor(0x76, 0x76, 0x76));
+  const QString path = dir.filePath(QStringLiteral("grey.png"));
+  QVERIFY(grey.save(path, "PNG"));
+
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  w.desktop->pictureAnswer = path;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.form->Image->hasPicture());
+  QVERIFY(!c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x000000), hex(0x767676)));
+  QCOMPARE(label(c, "pictureTextMedian"), ratio(hex(0x000000), hex(0x767676)));
+
+  // Load Picture cancelled: the picture is gone, and so are the figures.
+  w.desktop->pictureAnswer.reset();
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(c->pictureNote->isVisible());
+  QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
+}
+
+void ContrastWindowTest::visionChangesOnlyThePreview_data() {
+  QTest::addColumn<int>("vision");
+  for (const Vision v : kVisions)
+    if (v != Vision::Normal) QTest::newRow(visionName(v).data()) << static_cast<int>(v);
+}
+
+void ContrastWindowTest::visionChangesOnlyThePreview() {
+  QFETCH(int, vision);
+  const auto v = static_cast<Vision>(vision);
+  Window w;
+  setColour(w, Slot::Back, hex(0xF0E0C0));
+  setColour(w, Slot::Link, hex(0xCC2200));
+  QImage picture(2, 1, QImage::Format_ARGB32);
+  picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  picture.setPixel(1, 0, qRgba(0, 200, 0, 255));
+  showPicture(w, picture);
+  w.form->RadioButton2->setChecked(true);
+
+  const QString sliders = w.sliderValues();
+  QStringList fields;
+  for (QLineEdit *f : w.form->fields)
+    fields << f->text();
+  const QString tag = w.form->EditHTML->text();
+  const Palette colours = ContrastWindow::currentColours(*w.form);
+  const QString style = QString::fromLatin1(styleBlock(colours));
+
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  c->visionChoice->setCurrentIndex(vision);
+
+  // The panel, its words and its picture show what such a viewer sees...
+  QCOMPARE(w.form->Panel->palette().color(QPalette::Window),
+           qcolor(simulateVision(colours[Slot::Back], v)));
+  QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText),
+           qcolor(simulateVision(colours[Slot::Link], v)));
+  QCOMPARE(w.form->LabelT->palette().color(QPalette::WindowText),
+           qcolor(simulateVision(colours[Slot::Text], v)));
+  const QImage drawn = w.form->Image->grab().toImage();
+  QCOMPARE(QColor(drawn.pixel(0, 0)), qcolor(simulateVision(hex(0xFF0000), v)));
+  QCOMPARE(QColor(drawn.pixel(1, 0)), qcolor(simulateVision(hex(0x00C800), v)));
+  QCOMPARE(w.form->Image->picture().pixel(0, 0), qRgba(255, 0, 0, 255));
+
+  // ...and nothing else changes: sliders, fields, tag, the style block sent,
+  // and the window's own figures, which rate the real colours.
+  QCOMPARE(w.sliderValues(), sliders);
+  QStringList fieldsNow;
+  for (QLineEdit *f : w.form->fields)
+    fieldsNow << f->text();
+  QCOMPARE(fieldsNow, fields);
+  QCOMPARE(w.form->EditHTML->text(), tag);
+  QCOMPARE(label(c, "backLinkRatio"), ratio(hex(0xCC2200), hex(0xF0E0C0)));
+  QTest::mouseClick(w.form->Button2, Qt::LeftButton);
+  QCOMPARE(QApplication::clipboard()->text(), style);
+
+  // A slider change while simulating: the preview shows the new colour, simulated.
+  setColour(w, Slot::Back, hex(0x203040));
+  QCOMPARE(w.form->Panel->palette().color(QPalette::Window),
+           qcolor(simulateVision(hex(0x203040), v)));
+  QCOMPARE(w.form->EditHTML->text(),
+           QString::fromLatin1(bodyTag(ContrastWindow::currentColours(*w.form))));
+
+  // Back to normal vision: the real colours again.
+  c->visionChoice->setCurrentIndex(0);
+  QCOMPARE(w.form->Panel->palette().color(QPalette::Window), qcolor(hex(0x203040)));
+  QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText), qcolor(hex(0xCC2200)));
+  QCOMPARE(QColor(w.form->Image->grab().toImage().pixel(0, 0)), QColor(255, 0, 0));
+}
+
+void ContrastWindowTest::closingEndsTheSimulation() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  c->setVision(Vision::Achromatopsia);
+  QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText),
+           qcolor(simulateVision(hex(0xFF0000), Vision::Achromatopsia)));
+  c->close();
+  QCOMPARE(c->visionChoice->currentIndex(), 0);
+  QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+  // Before any recalculation Text keeps the colour it was built with.
+  QCOMPARE(w.form->LabelT->palette().color(QPalette::WindowText),
+           QApplication::palette().color(QPalette::WindowText));
+}
+
+QTEST_MAIN(ContrastWindowTest)
+#include "contrast_window_test.moc"

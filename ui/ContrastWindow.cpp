@@ -1,0 +1,423 @@
+#include "ContrastWindow.h"
+
+#include "Main.h"
+#include "Widgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tintwell {
+
+namespace {
+
+// The sample words, in slot order after Back.
+constexpr std::array<Slot, 4> kWords{Slot::Text, Slot::Link, Slot::VLink, Slot::ALink};
+constexpr std::array<Slot, 3> kLinks{Slot::Link, Slot::VLink, Slot::ALink};
+
+// Links are told apart from the body text by colour alone only at this ratio.
+constexpr double kLinkAgainstText = 3.0;
+
+QString slotWord(Slot s) {
+  const std::string_view name = slotName(s);
+  return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString ratioText(double ratio) {
+  return QString::fromStdString(formatContrast(ratio));
+}
+
+QLabel *header(const QString &text) {
+  auto *l = new QLabel(text);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+// A small square of the colour with a frame, beside the colour's name.
+QLabel *swatchedWord(Slot s, QLabel **swatch) {
+  auto *word = new QLabel(slotWord(s));
+  *swatch = new QLabel;
+  (*swatch)->setFixedSize(14, 14);
+  (*swatch)->setFrameStyle(QFrame::Box | QFrame::Plain);
+  (*swatch)->setAutoFillBackground(true);
+  return word;
+}
+
+void setSwatch(QLabel *swatch, Rgb c) {
+  QPalette pal = swatch->palette();
+  pal.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
+  swatch->setPalette(pal);
+}
+
+void setVerdict(QLabel *label, bool pass) {
+  label->setText(pass ? ContrastWindow::passText() : ContrastWindow::failText());
+  label->setAccessibleName(pass ? QStringLiteral("pass") : QStringLiteral("fail"));
+}
+
+QPushButton *fixButton(const QString &tip) {
+  auto *b = new QPushButton(QObject::tr("Fix"));
+  b->setAutoDefault(false);
+  b->setToolTip(tip);
+  QSizePolicy sp = b->sizePolicy();
+  sp.setRetainSizeWhenHidden(true);
+  b->setSizePolicy(sp);
+  return b;
+}
+
+} // namespace
+
+QString ContrastWindow::passText() {
+  return QStringLiteral("\u2713 pass");
+}
+
+QString ContrastWindow::failText() {
+  return QStringLiteral("\u2717 fail");
+}
+
+ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
+  setObjectName(QStringLiteral("ContrastWindow"));
+  setWindowTitle(tr("Contrast"));
+  setModal(false);
+  // The window's own text keeps the system's colours, whatever the page's are.
+  setPalette(QApplication::palette());
+
+  // Against Back.
+  auto *backBox = new QGroupBox(tr("Against Back"));
+  auto *backGrid = new QGridLayout(backBox);
+  backGrid->addWidget(header(tr("Ratio")), 0, 2);
+  backGrid->addWidget(header(tr("Text AA\n4.5:1")), 0, 3);
+  backGrid->addWidget(header(tr("Text AAA\n7:1")), 0, 4);
+  backGrid->addWidget(header(tr("Large text\n3:1")), 0, 5);
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    const Slot s = kWords[i];
+    const int row = static_cast<int>(i) + 1;
+    BackRow &r = backRows[i];
+    backGrid->addWidget(swatchedWord(s, &backSwatches_[i]), row, 1);
+    backGrid->addWidget(backSwatches_[i], row, 0);
+    r.ratio = new QLabel;
+    r.aa = new QLabel;
+    r.aaa = new QLabel;
+    r.large = new QLabel;
+    r.fix = fixButton(s == Slot::Text
+                          ? tr("Move Text to the nearest lightness of its hue that reaches 4.5:1")
+                          : tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 "
+                               "against Back and 3:1 against Text")
+                                .arg(slotWord(s)));
+    const QString prefix = QStringLiteral("back") + slotWord(s);
+    r.ratio->setObjectName(prefix + "Ratio");
+    r.aa->setObjectName(prefix + "AA");
+    r.aaa->setObjectName(prefix + "AAA");
+    r.large->setObjectName(prefix + "Large");
+    r.fix->setObjectName(prefix + "Fix");
+    backGrid->addWidget(r.ratio, row, 2);
+    backGrid->addWidget(r.aa, row, 3);
+    backGrid->addWidget(r.aaa, row, 4);
+    backGrid->addWidget(r.large, row, 5);
+    backGrid->addWidget(r.fix, row, 6);
+    connect(r.fix, &QPushButton::clicked, this, [this, s] { fix(s); });
+  }
+
+  // Links against Text.
+  auto *textBox = new QGroupBox(tr("Links against Text"));
+  auto *textGrid = new QGridLayout(textBox);
+  textGrid->addWidget(header(tr("Ratio")), 0, 2);
+  textGrid->addWidget(header(tr("Told apart\n3:1")), 0, 3);
+  for (std::size_t i = 0; i < kLinks.size(); ++i) {
+    const Slot s = kLinks[i];
+    const int row = static_cast<int>(i) + 1;
+    TextRow &r = textRows[i];
+    textGrid->addWidget(swatchedWord(s, &textSwatches_[i]), row, 1);
+    textGrid->addWidget(textSwatches_[i], row, 0);
+    r.ratio = new QLabel;
+    r.verdict = new QLabel;
+    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 "
+                         "against Back and 3:1 against Text")
+                          .arg(slotWord(s)));
+    const QString prefix = QStringLiteral("text") + slotWord(s);
+    r.ratio->setObjectName(prefix + "Ratio");
+    r.verdict->setObjectName(prefix + "Verdict");
+    r.fix->setObjectName(prefix + "Fix");
+    textGrid->addWidget(r.ratio, row, 2);
+    textGrid->addWidget(r.verdict, row, 3);
+    textGrid->addWidget(r.fix, row, 6);
+    connect(r.fix, &QPushButton::clicked, this, [this, s] { fix(s); });
+  }
+  textGrid->setColumnStretch(4, 1);
+
+  // Over the picture.
+  auto *pictureBox = new QGroupBox(tr("Over the picture"));
+  auto *pictureLayout = new QVBoxLayout(pictureBox);
+  pictureNote = new QLabel(tr("No picture is shown."));
+  pictureNote->setObjectName(QStringLiteral("pictureNote"));
+  pictureLayout->addWidget(pictureNote);
+  pictureFigures_ = new QWidget;
+  auto *pictureGrid = new QGridLayout(pictureFigures_);
+  pictureGrid->setContentsMargins(0, 0, 0, 0);
+  pictureLayout->addWidget(pictureFigures_);
+  pictureGrid->addWidget(header(tr("Lowest")), 0, 2);
+  pictureGrid->addWidget(header(tr("Median")), 0, 3);
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    const Slot s = kWords[i];
+    const int row = static_cast<int>(i) + 1;
+    PictureRow &r = pictureRows[i];
+    pictureGrid->addWidget(swatchedWord(s, &pictureSwatches_[i]), row, 1);
+    pictureGrid->addWidget(pictureSwatches_[i], row, 0);
+    r.lowest = new QLabel;
+    r.median = new QLabel;
+    r.lowest->setObjectName(QStringLiteral("picture") + slotWord(s) + "Lowest");
+    r.median->setObjectName(QStringLiteral("picture") + slotWord(s) + "Median");
+    pictureGrid->addWidget(r.lowest, row, 2);
+    pictureGrid->addWidget(r.median, row, 3);
+  }
+  pictureGrid->setColumnStretch(4, 1);
+
+  // Colour vision.
+  auto *visionRow = new QHBoxLayout;
+  auto *visionLabel = new QLabel(tr("Preview as seen with:"));
+  visionChoice = new QComboBox;
+  visionChoice->setObjectName(QStringLiteral("visionChoice"));
+  for (const Vision v : kVisions) {
+    const std::string_view name = visionName(v);
+    visionChoice->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())),
+                          static_cast<int>(v));
+  }
+  visionLabel->setBuddy(visionChoice);
+  visionRow->addWidget(visionLabel);
+  visionRow->addWidget(visionChoice, 1);
+  connect(visionChoice, &QComboBox::currentIndexChanged, this,
+          [this](int index) { setVision(kVisions[static_cast<std::size_t>(index)]); });
+
+  message = new QLabel;
+  message->setObjectName(QStringLiteral("message"));
+  message->setWordWrap(true);
+  message->hide();
+
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(backBox);
+  layout->addWidget(textBox);
+  layout->addWidget(pictureBox);
+  layout->addLayout(visionRow);
+  layout->addWidget(message);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+
+  // Live: every recalculation, every picture change.
+  connect(&form_, &TMainForm::recalculated, this, [this](const Palette &p) {
+    message->clear();
+    message->hide();
+    showColours(p);
+  });
+  connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
+    if (isVisible()) showPictureFigures();
+  });
+  form_.Image->installEventFilter(this);
+
+  showColours(currentColours(form_));
+}
+
+Palette ContrastWindow::currentColours(const TMainForm &form) {
+  Palette p;
+  for (std::size_t i = 0; i < kChannelCount; ++i)
+    p.setChannel(i, static_cast<std::uint8_t>(form.sliders[i]->value()));
+  return p;
+}
+
+ContrastWindow *ContrastWindow::open(TMainForm &form) {
+  auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
+  if (!w) {
+    w = new ContrastWindow(form);
+    w->adjustSize();
+    // Beside the main window, on its right where the screen has room.
+    const QRect main = form.frameGeometry();
+    QPoint at(main.right() + 8, main.top());
+    if (const QScreen *screen = form.screen()) {
+      const QRect avail = screen->availableGeometry();
+      if (at.x() + w->width() > avail.right() + 1) {
+        // No room on the right: the left, or else the screen's right edge.
+        const int left = main.left() - w->width() - 8;
+        at.setX(left >= avail.left() ? left : avail.right() + 1 - w->width());
+      }
+      at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - w->height())));
+    }
+    w->move(at);
+  }
+  w->show();
+  w->raise();
+  w->activateWindow();
+  return w;
+}
+
+void ContrastWindow::showColours(const Palette &colours) {
+  colours_ = colours;
+  if (isVisible()) refresh();
+}
+
+void ContrastWindow::showEvent(QShowEvent *event) {
+  colours_ = currentColours(form_);
+  refresh();
+  QDialog::showEvent(event);
+}
+
+void ContrastWindow::hideEvent(QHideEvent *event) {
+  // Closing the window ends the simulation; the main window being minimised does not.
+  if (!event->spontaneous()) visionChoice->setCurrentIndex(0);
+  QDialog::hideEvent(event);
+}
+
+bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == form_.Image && isVisible()) {
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide: showPictureFigures(); break;
+    default: break;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ContrastWindow::refresh() {
+  const Rgb back = colours_[Slot::Back];
+  const Rgb text = colours_[Slot::Text];
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    setSwatch(backSwatches_[i], colours_[kWords[i]]);
+    setSwatch(pictureSwatches_[i], colours_[kWords[i]]);
+  }
+  for (std::size_t i = 0; i < kLinks.size(); ++i)
+    setSwatch(textSwatches_[i], colours_[kLinks[i]]);
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    const double ratio = contrastRatio(colours_[kWords[i]], back);
+    BackRow &r = backRows[i];
+    r.ratio->setText(ratioText(ratio));
+    setVerdict(r.aa, meetsContrast(ratio, kContrastAA));
+    setVerdict(r.aaa, meetsContrast(ratio, kContrastAAA));
+    setVerdict(r.large, meetsContrast(ratio, kContrastLargeText));
+    r.fix->setVisible(!meetsContrast(ratio, kContrastAA));
+  }
+  for (std::size_t i = 0; i < kLinks.size(); ++i) {
+    const double ratio = contrastRatio(colours_[kLinks[i]], text);
+    TextRow &r = textRows[i];
+    r.ratio->setText(ratioText(ratio));
+    setVerdict(r.verdict, meetsContrast(ratio, kLinkAgainstText));
+    r.fix->setVisible(!meetsContrast(ratio, kLinkAgainstText));
+  }
+  showPictureFigures();
+}
+
+const std::vector<Rgba> &ContrastWindow::visiblePixels() {
+  const ImageBox &box = *form_.Image;
+  const bool visible = box.hasPicture() && !box.size().isEmpty() && box.isVisibleTo(&form_);
+  if (!visible) {
+    pixels_.clear();
+    pixelsKey_ = 0;
+    return pixels_;
+  }
+  const qreal dpr = box.devicePixelRatioF();
+  const QSize size = box.size() * dpr;
+  if (box.picture().cacheKey() == pixelsKey_ && size == pixelsSize_) return pixels_;
+
+  // Drawn as the box draws it: stretched to the box, smoothly.
+  QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+  drawn.fill(Qt::transparent);
+  {
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(drawn.rect(), box.picture());
+  }
+  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  pixels_.clear();
+  pixels_.reserve(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()));
+  for (int y = 0; y < drawn.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+    for (int x = 0; x < drawn.width(); ++x)
+      pixels_.push_back(
+          {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
+           static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
+  }
+  pixelsKey_ = box.picture().cacheKey();
+  pixelsSize_ = size;
+  return pixels_;
+}
+
+void ContrastWindow::showPictureFigures() {
+  const std::vector<Rgba> &pixels = visiblePixels();
+  pictureNote->setVisible(pixels.empty());
+  pictureFigures_->setVisible(!pixels.empty());
+  std::vector<Rgb> seen;
+  seen.reserve(pixels.size());
+  for (const Rgba &px : pixels)
+    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  for (std::size_t i = 0; i < kWords.size(); ++i) {
+    const auto spread = contrastSpread(colours_[kWords[i]], seen);
+    PictureRow &r = pictureRows[i];
+    r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
+    r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
+  }
+}
+
+void ContrastWindow::fix(Slot slot) {
+  const Palette p = currentColours(form_);
+  std::vector<ContrastNeed> needs{{p[Slot::Back], kContrastAA}};
+  if (slot != Slot::Text && slot != Slot::Back) needs.push_back({p[Slot::Text], kLinkAgainstText});
+  const auto fixed = nearestPassingLightness(p[slot], needs);
+  if (!fixed) {
+    message->setText(
+        slot == Slot::Text
+            ? tr("No lightness of the Text colour's hue reaches 4.5:1 against Back.")
+            : tr("No lightness of the %1 colour's hue reaches both 4.5:1 against Back and 3:1 "
+                 "against Text. Try another hue, or change Back or Text first.")
+                  .arg(slotWord(slot)));
+    message->show();
+    return;
+  }
+  message->clear();
+  message->hide();
+  const auto base = static_cast<std::size_t>(slot) * 3;
+  form_.sliders[base + 0]->setValue(fixed->r);
+  form_.sliders[base + 1]->setValue(fixed->g);
+  form_.sliders[base + 2]->setValue(fixed->b);
+}
+
+void ContrastWindow::setVision(Vision v) {
+  const auto index = static_cast<int>(v);
+  if (visionChoice->currentIndex() != index) {
+    visionChoice->setCurrentIndex(index); // comes back here
+    return;
+  }
+  if (v == Vision::Normal)
+    form_.setPreviewFilter({});
+  else
+    form_.setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
+}
+
+void installContrastCheck(TMainForm &form) {
+  auto *action = new QAction(QObject::tr("Contrast\u2026"), &form);
+  action->setObjectName(QStringLiteral("ContrastAction"));
+  action->setShortcut(QKeySequence(Qt::Key_F7));
+  action->setShortcutContext(Qt::WindowShortcut);
+  // F7 anywhere in the main window; a function key types nothing, so the
+  // channel fields never see it.
+  form.addAction(action);
+  // The preview's context menu, also over its words and its picture.
+  form.Panel->addAction(action);
+  form.Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
+  QObject::connect(action, &QAction::triggered, &form, [&form] { ContrastWindow::open(form); });
+}
+
+} // namespace tintwell

@@ -1,0 +1,109 @@
+// The Contrast window: how well the page's colours read, live.
+//
+// A small window beside the main window, opened from the preview's context
+// menu or with F7. After every recalculation it rates Text, Link, VLink and
+// ALink against Back and the three link colours against Text, and, while a
+// picture is shown, each sample word's colour against the picture's pixels.
+// A Fix button moves a failing colour to the nearest lightness of its hue
+// that passes; a chooser shows the preview as people with a colour-vision
+// deficiency see it. The window reads the main window's colours and sets its
+// sliders; it keeps no colours of its own.
+#pragma once
+
+#include "Colour.h"
+#include "Contrast.h"
+#include "Vision.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TMainForm;
+
+namespace tintwell {
+
+class ContrastWindow : public QDialog {
+  Q_OBJECT
+public:
+  explicit ContrastWindow(TMainForm &form);
+
+  // Opens the main window's Contrast window, creating it on first use, and
+  // brings it to the front.
+  static ContrastWindow *open(TMainForm &form);
+
+  // The colours the main window shows now, as its sliders hold them.
+  static Palette currentColours(const TMainForm &form);
+
+  // Moves the slot's colour to the nearest lightness of its hue that passes
+  // (Text: AA against Back; links: AA against Back and 3:1 against Text) by
+  // setting the slot's three sliders. Says so in the window when none passes.
+  void fix(Slot slot);
+
+  // The preview as a viewer with this vision sees it.
+  void setVision(Vision v);
+
+  // One row for a colour against Back: Text, Link, VLink, ALink.
+  struct BackRow {
+    QLabel *ratio = nullptr;
+    QLabel *aa = nullptr;    // normal text, 4.5:1
+    QLabel *aaa = nullptr;   // normal text, 7:1
+    QLabel *large = nullptr; // large text, 3:1
+    QPushButton *fix = nullptr;
+  };
+  // One row for a link colour against Text: Link, VLink, ALink.
+  struct TextRow {
+    QLabel *ratio = nullptr;
+    QLabel *verdict = nullptr; // 3:1
+    QPushButton *fix = nullptr;
+  };
+  // One row for a sample word over the picture: Text, Link, VLink, ALink.
+  struct PictureRow {
+    QLabel *lowest = nullptr;
+    QLabel *median = nullptr;
+  };
+
+  std::array<BackRow, 4> backRows{};
+  std::array<TextRow, 3> textRows{};
+  std::array<PictureRow, 4> pictureRows{};
+  QLabel *pictureNote = nullptr; // shown while no picture is
+  QComboBox *visionChoice = nullptr;
+  QLabel *message = nullptr; // what Fix could not do
+
+  // The verdict texts.
+  static QString passText();
+  static QString failText();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
+
+private:
+  void showColours(const Palette &colours);
+  void refresh();
+  void showPictureFigures();
+  // The picture's pixels as the preview draws them, before the background
+  // shows through; empty while no picture is visible.
+  const std::vector<Rgba> &visiblePixels();
+
+  TMainForm &form_;
+  std::array<QLabel *, 4> backSwatches_{}, pictureSwatches_{};
+  std::array<QLabel *, 3> textSwatches_{};
+  QWidget *pictureFigures_ = nullptr; // the picture rows, shown while a picture is
+  Palette colours_{};
+  qint64 pixelsKey_ = 0;
+  QSize pixelsSize_;
+  std::vector<Rgba> pixels_;
+};
+
+// Adds "Contrast…" to the preview's context menu and F7 to the main window;
+// both open the Contrast window.
+void installContrastCheck(TMainForm &form);
+
+} // namespace tintwell
