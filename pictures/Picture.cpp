@@ -272,6 +272,12 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   QImage image;
   if (!reader.read(&image)) return fail(readerError(reader, format.title));
   const QSize natural = image.size();
+  // Not every header announces its size (an OS/2 bitmap header did not): checked again here,
+  // before the copies that keying and scaling make.
+  if (qint64(natural.width()) * natural.height() > kMaxReaderPixels)
+    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
+                    .arg(natural.width())
+                    .arg(natural.height()));
   if (format.format == Format::Bmp) {
     image = keyOutBitmap(image, bitmapBitCount(bytes) == 1);
     return LoadResult{finish(std::move(image), natural, PictureKind::Bitmap, ratio), {}};
