@@ -226,7 +226,8 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
     if (isVisible()) showPictureFigures();
   });
-  form_.Image->installEventFilter(this);
+  image_ = form_.Image;
+  image_->installEventFilter(this);
 
   showColours(currentColours(form_));
 }
@@ -281,7 +282,7 @@ void ContrastWindow::hideEvent(QHideEvent *event) {
 }
 
 bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == form_.Image && isVisible()) {
+  if (watched == image_ && isVisible()) {
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Show:
