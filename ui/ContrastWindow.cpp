@@ -226,8 +226,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
     if (isVisible()) showPictureFigures();
   });
-  image_ = form_.Image;
-  image_->installEventFilter(this);
+  form_.Image->installEventFilter(this);
 
   showColours(currentColours(form_));
 }
@@ -282,7 +281,7 @@ void ContrastWindow::hideEvent(QHideEvent *event) {
 }
 
 bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == image_ && isVisible()) {
+  if (watched == form_.Image && isVisible()) {
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::Show:

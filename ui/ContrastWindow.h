@@ -93,9 +93,6 @@ private:
   const std::vector<Rgba> &visiblePixels();
 
   TMainForm &form_;
-  // The preview's picture box; compared against in eventFilter, which also sees its events while
-  // the main window is being destroyed, when form_ may no longer be read.
-  QObject *image_ = nullptr;
   std::array<QLabel *, 4> backSwatches_{}, pictureSwatches_{};
   std::array<QLabel *, 3> textSwatches_{};
   QWidget *pictureFigures_ = nullptr; // the picture rows, shown while a picture is
