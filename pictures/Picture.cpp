@@ -23,6 +23,10 @@ namespace {
 
 // Decoded pictures bigger than this (in MB) are refused by Qt's readers.
 constexpr int kAllocationLimitMb = 160;
+// Pictures the readers decode whole are refused above this many pixels (as their header announces
+// them, before decoding): a few hundred bytes of bitmap can announce 12 by 2 million pixels, and
+// decoding, keying and scaling such a picture takes seconds and several copies of its size.
+constexpr qint64 kMaxReaderPixels = 12'000'000;
 constexpr int kMaxIconEntries = 64;
 
 QString &helperOverride() {
@@ -248,6 +252,11 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   }
 
   const QSize announced = reader.size();
+  if (format.format != Format::Svg && announced.isValid() &&
+      qint64(announced.width()) * announced.height() > kMaxReaderPixels)
+    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
+                    .arg(announced.width())
+                    .arg(announced.height()));
   if (format.format == Format::Svg) {
     // Vector: render straight at the shown size.
     if (!announced.isValid() || announced.isEmpty())
@@ -263,6 +272,12 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   QImage image;
   if (!reader.read(&image)) return fail(readerError(reader, format.title));
   const QSize natural = image.size();
+  // Not every header announces its size (an OS/2 bitmap header did not): checked again here,
+  // before the copies that keying and scaling make.
+  if (qint64(natural.width()) * natural.height() > kMaxReaderPixels)
+    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
+                    .arg(natural.width())
+                    .arg(natural.height()));
   if (format.format == Format::Bmp) {
     image = keyOutBitmap(image, bitmapBitCount(bytes) == 1);
     return LoadResult{finish(std::move(image), natural, PictureKind::Bitmap, ratio), {}};
@@ -293,21 +308,29 @@ QString metafileHelperPath() {
 }
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
-  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
   const FileBytes file = readWholeFile(path);
   if (!file.error.isEmpty()) return fail(file.error);
+  return loadPictureData(file.bytes, devicePixelRatio);
+}
 
-  const Format format = sniff(file.bytes);
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio) {
+  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
+  if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
+  if (bytes.size() > kMaxPictureFileSize)
+    return fail(QStringLiteral("The file is too large (pictures of up to %1 MB are shown).")
+                    .arg(kMaxPictureFileSize >> 20));
+
+  const Format format = sniff(bytes);
   switch (format) {
-  case Format::Jpeg: return loadJpeg(file.bytes, devicePixelRatio);
+  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio);
   case Format::Emf:
-  case Format::Wmf: return loadMetafile(file.bytes, devicePixelRatio);
+  case Format::Wmf: return loadMetafile(bytes, devicePixelRatio);
   case Format::Unknown:
     return fail(QStringLiteral("The file is not a picture in a supported format."));
   default: break;
   }
   for (const ReaderFormat &rf : kReaderFormats)
-    if (rf.format == format) return loadWithReader(file.bytes, rf, devicePixelRatio);
+    if (rf.format == format) return loadWithReader(bytes, rf, devicePixelRatio);
   return fail(QStringLiteral("The file is not a picture in a supported format."));
 }
 

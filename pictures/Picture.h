@@ -31,6 +31,9 @@ struct LoadResult {
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0);
 
+// The same for a file's content already in memory (loadPicture reads the file, then this).
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0);
+
 // The open dialog's file-type list: all pictures together first, then one entry per format.
 QString openDialogFilter();
 

@@ -119,7 +119,11 @@ TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
   connectHandlers();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // Windows that watch this window's controls go first, while this is still a TMainForm: the
+  // controls send them events as they are torn down.
+  qDeleteAll(findChildren<tintwell::ContrastWindow *>(Qt::FindDirectChildrenOnly));
+}
 
 void TMainForm::applyLayout() {
   setObjectName(QStringLiteral("MainForm"));

@@ -1,0 +1,286 @@
+#include "Render.h"
+
+#include "Fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <emf2svg.h>
+#include <librsvg/rsvg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/ipa.h>
+
+namespace tintwell::metafile {
+namespace {
+
+constexpr int kMaxNatural = 1 << 15; // larger frames are refused
+
+[[noreturn]] void fail(const char *reason) {
+  throw Failure{reason};
+}
+
+struct WmfApiDeleter {
+  void operator()(wmfAPI *api) const { wmf_api_destroy(api); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t *cr) const { cairo_destroy(cr); }
+};
+struct GObjectDeleter {
+  void operator()(void *object) const { g_object_unref(object); }
+};
+struct GErrorDeleter {
+  void operator()(GError *error) const { g_error_free(error); }
+};
+struct FreeDeleter {
+  void operator()(char *p) const { std::free(p); }
+};
+
+std::uint32_t u32(const std::vector<unsigned char> &d, std::size_t at) {
+  return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
+         std::uint32_t(d[at + 3]) << 24;
+}
+std::int32_t i32(const std::vector<unsigned char> &d, std::size_t at) {
+  return static_cast<std::int32_t>(u32(d, at));
+}
+std::uint16_t u16(const std::vector<unsigned char> &d, std::size_t at) {
+  return std::uint16_t(d[at] | d[at + 1] << 8);
+}
+std::int16_t i16(const std::vector<unsigned char> &d, std::size_t at) {
+  return static_cast<std::int16_t>(u16(d, at));
+}
+
+// a * b / c rounded half away from zero, as Windows' MulDiv does.
+long mulDiv(long a, long b, long c) {
+  const long long p = static_cast<long long>(a) * b;
+  const long long q = (std::llabs(p) + c / 2) / c;
+  return static_cast<long>(p < 0 ? -q : q);
+}
+
+bool isEmf(const std::vector<unsigned char> &d) {
+  return d.size() >= 88 && u32(d, 0) == 1 && u32(d, 40) == 0x464D4520;
+}
+
+bool isPlaceableWmf(const std::vector<unsigned char> &d) {
+  return d.size() >= 22 + 18 && u32(d, 0) == 0x9AC6CDD7;
+}
+
+bool isPlainWmf(const std::vector<unsigned char> &d) {
+  return d.size() >= 18 && (u16(d, 0) == 1 || u16(d, 0) == 2) && u16(d, 2) == 9 &&
+         (u16(d, 4) == 0x0100 || u16(d, 4) == 0x0300);
+}
+
+Size checkedNatural(long w, long h) {
+  if (w < 0) w = -w;
+  if (h < 0) h = -h;
+  if (w > kMaxNatural || h > kMaxNatural) fail("The metafile's frame is implausibly large.");
+  return {int(w), int(h)};
+}
+
+// libemf2svg trusts the sizes and offsets inside an EMF: the header's description and every
+// record must lie inside the data, and the records must end with EMR_EOF.
+void checkEmfStructure(const std::vector<unsigned char> &d) {
+  const char *damaged = "The EMF metafile is damaged or unsupported.";
+  const std::size_t size = d.size();
+  const std::uint32_t headerSize = u32(d, 4);
+  if (headerSize < 88 || headerSize > size) fail(damaged);
+  const std::uint32_t descriptionChars = u32(d, 60), descriptionAt = u32(d, 64);
+  if (descriptionChars != 0 &&
+      (descriptionAt < 88 || descriptionAt > size || descriptionChars > (size - descriptionAt) / 2))
+    fail(damaged);
+  constexpr std::uint32_t kEof = 14;
+  for (std::size_t at = 0; at + 8 <= size;) {
+    const std::uint32_t type = u32(d, at), length = u32(d, at + 4);
+    if (length < 8 || length % 4 != 0 || length > size - at) fail(damaged);
+    if (type == kEof) return;
+    at += length;
+  }
+  fail(damaged);
+}
+
+// The EMF frame (hundredths of a millimetre) at 96 dpi.
+Size emfNatural(const std::vector<unsigned char> &d) {
+  const long left = i32(d, 24), top = i32(d, 28), right = i32(d, 32), bottom = i32(d, 36);
+  return checkedNatural(mulDiv(right - left, 96, 2540), mulDiv(bottom - top, 96, 2540));
+}
+
+// The placeable header's bounding box (in units of 1/inch inch) at 96 dpi.
+Size placeableNatural(const std::vector<unsigned char> &d) {
+  const long left = i16(d, 6), top = i16(d, 8), right = i16(d, 10), bottom = i16(d, 12);
+  const long inch = u16(d, 14);
+  if (inch == 0) fail("The metafile's header gives no resolution.");
+  return checkedNatural(mulDiv(right - left, 96, inch), mulDiv(bottom - top, 96, inch));
+}
+
+std::string emfToSvg(std::vector<unsigned char> &d, Size raster) {
+  generatorOptions options{};
+  options.nameSpace = const_cast<char *>(""); // prefixed output has mismatched closing tags
+  options.verbose = false;
+  options.emfplus = true;
+  options.svgDelimiter = true;
+  options.imgWidth = raster.w;
+  options.imgHeight = raster.h;
+  char *out = nullptr;
+  std::size_t length = 0;
+  const int ok = emf2svg(reinterpret_cast<char *>(d.data()), d.size(), &out, &length, &options);
+  const std::unique_ptr<char, FreeDeleter> owned(out);
+  if (!ok || !out) fail("The EMF metafile is damaged or unsupported.");
+  return std::string(out, length);
+}
+
+// libwmf's raster device paints every page on white first. Its device data begins with the
+// page image, so right after that white fill the page is cleared to transparent; where the
+// metafile draws nothing stays transparent.
+void (*gdBegin)(wmfAPI *) = nullptr;
+
+void transparentBegin(wmfAPI *api) {
+  gdBegin(api);
+  if (api->err != wmf_E_None) return;
+  const wmf_gd_t *gd = WMF_GD_GetData(api);
+  void *image = gd->gd_data ? *static_cast<void **>(gd->gd_data) : nullptr;
+  int *pixels = image ? wmf_gd_image_pixels(image) : nullptr;
+  if (!pixels || pixels[0] != 0x00FFFFFF) return; // not the layout expected: keep white
+  std::fill(pixels, pixels + std::size_t(gd->width) * gd->height, 0x7F000000);
+}
+
+template <typename RasterFor>
+Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rasterFor) {
+  wmfAPI_Options options{};
+  options.function = wmf_gd_function;
+  wmfAPI *created = nullptr;
+  const unsigned long flags =
+      WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  const wmf_error_t started = wmf_api_create(&created, flags, &options);
+  const std::unique_ptr<wmfAPI, WmfApiDeleter> api(created);
+  if (started != wmf_E_None) fail("The WMF renderer could not start.");
+  auto *functions = static_cast<wmfFunctionReference *>(api->function_reference);
+  gdBegin = functions->device_begin;
+  functions->device_begin = transparentBegin;
+  wmf_gd_t *gd = WMF_GD_GetData(api.get());
+  gd->type = wmf_gd_image;
+
+  wmfD_Rect bbox{};
+  if (wmf_mem_open(api.get(), d.data(), long(d.size())) != wmf_E_None ||
+      wmf_scan(api.get(), 0, &bbox) != wmf_E_None)
+    fail("The WMF metafile is damaged or unsupported.");
+  Rendered result;
+  // Besides the size, this sets up the player's page mapping; it must run before wmf_play.
+  unsigned w = 0, h = 0;
+  if (wmf_display_size(api.get(), &w, &h, 96, 96) != wmf_E_None)
+    fail("The WMF metafile gives no size.");
+  result.natural = placeable ? placeableNatural(d) : checkedNatural(long(w), long(h));
+  result.raster = rasterFor(result.natural);
+  if (result.raster.w <= 0 || result.raster.h <= 0) return result;
+  // The page is the drawing's extent, as libwmf's own converters use it.
+  gd->bbox = bbox;
+  gd->width = unsigned(result.raster.w);
+  gd->height = unsigned(result.raster.h);
+  if (wmf_play(api.get(), 0, &bbox) != wmf_E_None || !gd->gd_image)
+    fail("The WMF metafile is damaged or unsupported.");
+  const int *pixels = wmf_gd_image_pixels(gd->gd_image);
+  if (!pixels) fail("The WMF metafile could not be rendered.");
+  result.surface = fromGdPixels(pixels, result.raster);
+  return result;
+}
+
+[[noreturn]] void failRendering(GError *error) {
+  const std::unique_ptr<GError, GErrorDeleter> owned(error);
+  if (error && std::getenv("TINTWELL_METAFILE_DEBUG")) std::fprintf(stderr, "%s\n", error->message);
+  fail("The metafile's drawing could not be rendered.");
+}
+
+// Draws the SVG stretched over the whole raster.
+Surface renderSvg(const std::string &svg, Size raster) {
+  GError *error = nullptr;
+  const std::unique_ptr<RsvgHandle, GObjectDeleter> handle(rsvg_handle_new_from_data(
+      reinterpret_cast<const guint8 *>(svg.data()), gsize(svg.size()), &error));
+  if (!handle) failRendering(error);
+  double svgW = 0, svgH = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &svgW, &svgH) || svgW <= 0 ||
+      svgH <= 0) {
+    gboolean hasViewBox = FALSE;
+    RsvgRectangle viewBox{};
+    rsvg_handle_get_intrinsic_dimensions(handle.get(), nullptr, nullptr, nullptr, nullptr,
+                                         &hasViewBox, &viewBox);
+    if (!hasViewBox || viewBox.width <= 0 || viewBox.height <= 0)
+      fail("The metafile's drawing has no size.");
+    svgW = viewBox.width;
+    svgH = viewBox.height;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, raster.w, raster.h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    fail("There is not enough memory to render the metafile.");
+  {
+    const std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
+    cairo_scale(cr.get(), raster.w / svgW, raster.h / svgH);
+    const RsvgRectangle viewport{0, 0, svgW, svgH};
+    if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error))
+      failRendering(error);
+  }
+  cairo_surface_flush(surface.get());
+  return surface;
+}
+
+} // namespace
+
+bool looksLikeMetafile(const std::vector<unsigned char> &data) {
+  return isEmf(data) || isPlaceableWmf(data) || isPlainWmf(data);
+}
+
+Inspection inspect(const std::vector<unsigned char> &data) {
+  if (isEmf(data)) {
+    checkEmfStructure(data);
+    return {Kind::Emf, emfNatural(data)};
+  }
+  if (isPlaceableWmf(data)) return {Kind::PlaceableWmf, placeableNatural(data)};
+  if (isPlainWmf(data)) return {Kind::PlainWmf, {0, 0}};
+  fail("The data is not a Windows metafile.");
+}
+
+Size rasterFor(Size natural, double devicePixelRatio) {
+  const auto fit = tintwell::pictures::fitToBox(natural.w, natural.h);
+  return Size{int(std::lround(fit.width * devicePixelRatio)),
+              int(std::lround(fit.height * devicePixelRatio))};
+}
+
+Surface fromGdPixels(const int *pixels, Size raster) {
+  // gd keeps 7-bit transparency (0 opaque, 127 clear) over colours blended against black, that
+  // is premultiplied colour: exactly cairo's ARGB32 once the alpha is turned around.
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, raster.w, raster.h));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    fail("There is not enough memory to render the metafile.");
+  cairo_surface_flush(surface.get());
+  unsigned char *bits = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  for (int y = 0; y < raster.h; ++y) {
+    auto *row = reinterpret_cast<std::uint32_t *>(bits + std::size_t(stride) * y);
+    for (int x = 0; x < raster.w; ++x) {
+      const auto p = static_cast<std::uint32_t>(pixels[std::size_t(y) * raster.w + x]);
+      const std::uint32_t alpha = 255 - ((p >> 24) & 0x7F) * 255 / 127;
+      auto channel = [alpha](std::uint32_t c) { return std::min(c, alpha); };
+      row[x] = alpha << 24 | channel((p >> 16) & 0xFF) << 16 | channel((p >> 8) & 0xFF) << 8 |
+               channel(p & 0xFF);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+Rendered render(std::vector<unsigned char> &data, double devicePixelRatio) {
+  const Inspection seen = inspect(data);
+  const auto raster = [devicePixelRatio](Size n) { return rasterFor(n, devicePixelRatio); };
+  if (seen.kind != Kind::Emf) return renderWmf(data, seen.kind == Kind::PlaceableWmf, raster);
+
+  Rendered result;
+  result.natural = seen.natural;
+  result.raster = raster(result.natural);
+  if (result.raster.w > 0 && result.raster.h > 0)
+    result.surface = renderSvg(emfToSvg(data, result.raster), result.raster);
+  return result;
+}
+
+} // namespace tintwell::metafile

@@ -1,0 +1,224 @@
+// Writes the fuzz targets' seed inputs: small valid files of every kind the targets read.
+//
+//   make_seeds <folder>
+//
+// fills <folder>/core, <folder>/jpeg, <folder>/picture and <folder>/metafile. The seeds in
+// tests/fuzz/seeds were made with it.
+#include "Fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+void put16(QByteArray &b, unsigned v) {
+  b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+void put32(QByteArray &b, quint32 v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+bool write(const QString &folder, const char *name, const QByteArray &bytes) {
+  if (bytes.isEmpty()) return false;
+  QDir().mkpath(folder);
+  QFile f(QDir(folder).filePath(QLatin1String(name)));
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray encode(const QImage &image, const char *format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  if (!writer.write(image)) std::fprintf(stderr, "cannot write %s\n", format);
+  return bytes;
+}
+
+QByteArray coreSeed(std::initializer_list<int> channels, const char *text) {
+  QByteArray b;
+  for (int c : channels)
+    b.append(char(c));
+  return b + text;
+}
+
+// WMF records: size in 16-bit words, function, parameters.
+QByteArray wmfRecords() {
+  QByteArray records;
+  auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
+    put32(records, quint32(3 + params.size()));
+    put16(records, function);
+    for (unsigned p : params)
+      put16(records, p);
+  };
+  record(0x020B, {0, 0});                 // SetWindowOrg
+  record(0x020C, {40, 60});               // SetWindowExt
+  record(0x02FC, {0, 0x80FF, 0x0000, 0}); // CreateBrushIndirect: solid orange
+  record(0x012D, {0});                    // SelectObject
+  record(0x041B, {30, 50, 10, 10});       // Rectangle
+  record(0x0418, {40, 60, 20, 30});       // Ellipse
+  record(0x0000, {});                     // EOF
+  return records;
+}
+
+QByteArray wmfHeader(const QByteArray &records) {
+  QByteArray b;
+  put16(b, 1);
+  put16(b, 9);
+  put16(b, 0x0300);
+  put32(b, quint32(9 + records.size() / 2));
+  put16(b, 1); // objects
+  put32(b, 7); // largest record in words
+  put16(b, 0);
+  return b;
+}
+
+QByteArray placeableWmf() {
+  QByteArray b;
+  put32(b, 0x9AC6CDD7);
+  put16(b, 0);
+  put16(b, 0), put16(b, 0), put16(b, 60), put16(b, 40);
+  put16(b, 96); // units per inch
+  put32(b, 0);
+  unsigned checksum = 0;
+  for (int i = 0; i < 20; i += 2)
+    checksum ^= quint8(b[i]) | quint8(b[i + 1]) << 8;
+  put16(b, checksum);
+  const QByteArray records = wmfRecords();
+  return b + wmfHeader(records) + records;
+}
+
+QByteArray plainWmf() {
+  const QByteArray records = wmfRecords();
+  return wmfHeader(records) + records;
+}
+
+// An EMF of 2 by 1 cm: header, a brush, a rectangle, an ellipse, end of file.
+QByteArray emf() {
+  QByteArray records;
+  int count = 0;
+  auto record = [&](unsigned type, std::initializer_list<quint32> params) {
+    put32(records, type);
+    put32(records, quint32(8 + 4 * params.size()));
+    for (quint32 p : params)
+      put32(records, p);
+    ++count;
+  };
+  record(39, {1, 0, 0x0000C000, 0}); // CreateBrushIndirect: solid green
+  record(37, {1});                   // SelectObject
+  record(43, {5, 5, 40, 30});        // Rectangle
+  record(42, {40, 5, 70, 30});       // Ellipse
+  record(14, {0, 16, 20});           // EOF
+  ++count;                           // the header
+
+  QByteArray h;
+  put32(h, 1);  // EMR_HEADER
+  put32(h, 88); // its size
+  for (quint32 v : {0u, 0u, 75u, 37u})
+    put32(h, v); // bounds, device units
+  for (quint32 v : {0u, 0u, 2000u, 1000u})
+    put32(h, v);        // frame, hundredths of a millimetre
+  put32(h, 0x464D4520); // " EMF"
+  put32(h, 0x00010000); // version
+  put32(h, quint32(88 + records.size()));
+  put32(h, quint32(count));
+  put16(h, 2); // handles
+  put16(h, 0);
+  put32(h, 0);                   // description length
+  put32(h, 0);                   // description offset
+  put32(h, 0);                   // palette entries
+  put32(h, 1024), put32(h, 768); // device, pixels
+  put32(h, 270), put32(h, 203);  // device, millimetres
+  return h + records;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    return 2;
+  }
+  const QDir root(QString::fromLocal8Bit(argv[1]));
+  bool ok = true;
+
+  const QString core = root.filePath(QStringLiteral("core"));
+  const std::initializer_list<int> initial{255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  ok &= write(core, "initial", coreSeed(initial, "255"));
+  ok &= write(core, "leading-zeros", coreSeed({10, 11, 12}, "007"));
+  ok &= write(core, "long", coreSeed({}, "99999999999"));
+  ok &= write(core, "hex", coreSeed(initial, "0x1F"));
+  ok &= write(core, "dollar", coreSeed(initial, "$FF"));
+  ok &= write(core, "signed", coreSeed(initial, " +12"));
+  ok &= write(core, "negative", coreSeed(initial, "-7"));
+  ok &= write(core, "letters", coreSeed(initial, "12a"));
+
+  const QString jpeg = root.filePath(QStringLiteral("jpeg"));
+  fixtures::JpegSpec spec;
+  spec.image = fixtures::quadrants(16, 8);
+  spec.quality = 50;
+  ok &= write(jpeg, "ycbcr.jpg", fixtures::encodeJpeg(spec));
+  spec.progressive = true;
+  ok &= write(jpeg, "progressive.jpg", fixtures::encodeJpeg(spec));
+  spec.progressive = false;
+  spec.colour = fixtures::JpegColour::Gray;
+  ok &= write(jpeg, "gray.jpg", fixtures::encodeJpeg(spec));
+  spec.colour = fixtures::JpegColour::AdobeCmyk;
+  ok &= write(jpeg, "cmyk.jpg", fixtures::encodeJpeg(spec));
+  spec.colour = fixtures::JpegColour::AdobeYcck;
+  ok &= write(jpeg, "ycck.jpg", fixtures::encodeJpeg(spec));
+  spec.colour = fixtures::JpegColour::Rgb;
+  ok &= write(jpeg, "rgb.jpg", fixtures::encodeJpeg(spec));
+  spec.colour = fixtures::JpegColour::YCbCr;
+  spec.orientation = 6;
+  ok &= write(jpeg, "exif-6.jpg", fixtures::encodeJpeg(spec));
+  spec.orientation = 3;
+  spec.littleEndianExif = true;
+  ok &= write(jpeg, "exif-3-le.jpg", fixtures::encodeJpeg(spec));
+  spec = {};
+  spec.image = fixtures::quadrants(300, 20); // decoded at a reduced scale
+  spec.quality = 30;
+  ok &= write(jpeg, "wide.jpg", fixtures::encodeJpeg(spec));
+
+  const QString picture = root.filePath(QStringLiteral("picture"));
+  const QImage image = fixtures::quadrants(12, 8);
+  ok &= write(picture, "rgb.bmp", encode(image, "BMP"));
+  ok &=
+      write(picture, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
+  ok &= write(picture, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
+  ok &= write(picture, "icon.ico", encode(image.scaled(16, 16), "ICO"));
+  ok &= write(picture, "cursor.cur", encode(image.scaled(16, 16), "CUR"));
+  ok &= write(picture, "alpha.png", encode(image.convertToFormat(QImage::Format_ARGB32), "PNG"));
+  // Qt reads GIF but does not write it: one white pixel, by hand.
+  ok &= write(picture, "pixel.gif",
+              QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00"
+                         "\x00\x00\x00\xff\xff\xff"
+                         "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                         "\x02\x02\x44\x01\x00\x3b",
+                         35));
+  ok &= write(picture, "picture.tiff", encode(image, "TIFF"));
+  ok &= write(picture, "picture.webp", encode(image, "WEBP"));
+  ok &= write(picture, "drawing.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+              "<rect x=\"150\" width=\"150\" height=\"200\" fill=\"#00ff00\"/>"
+              "<text x=\"10\" y=\"20\">Text</text></svg>\n");
+  spec = {};
+  spec.image = image;
+  spec.quality = 50;
+  ok &= write(picture, "picture.jpg", fixtures::encodeJpeg(spec));
+
+  const QString metafile = root.filePath(QStringLiteral("metafile"));
+  ok &= write(metafile, "placeable.wmf", placeableWmf());
+  ok &= write(metafile, "plain.wmf", plainWmf());
+  ok &= write(metafile, "drawing.emf", emf());
+  return ok ? 0 : 1;
+}
