@@ -71,13 +71,18 @@ void initSession(Session *s, int maxScans) {
   s->progress.maxScans = maxScans;
 }
 
-bool readHeader(Session *s, const unsigned char *data, unsigned long size, long maxMemory) {
+// Reads from data/size, or from file when it is given.
+bool readHeader(Session *s, const unsigned char *data, unsigned long size, std::FILE *file,
+                long maxMemory) {
   if (setjmp(s->err.jump)) return false;
   jpeg_create_decompress(&s->cinfo);
   s->created = true;
   s->cinfo.mem->max_memory_to_use = maxMemory;
   s->cinfo.progress = &s->progress.pub;
-  jpeg_mem_src(&s->cinfo, data, size);
+  if (file)
+    jpeg_stdio_src(&s->cinfo, file);
+  else
+    jpeg_mem_src(&s->cinfo, data, size);
   jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&s->cinfo, TRUE);
   return true;
@@ -225,20 +230,11 @@ int exifOrientation(const unsigned char *data, std::size_t size) {
   return 1;
 }
 
-JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
-  JpegResult result;
-  if (bytes.isEmpty()) {
-    result.error = QStringLiteral("The JPEG data is empty.");
-    return result;
-  }
-  SessionGuard guard(opts.maxScans);
-  Session *s = guard.get();
-  const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-  if (!readHeader(s, data, static_cast<unsigned long>(bytes.size()), opts.maxMemory)) {
-    result.error = failure(s);
-    return result;
-  }
+namespace {
 
+// Everything after the header: checks, scale, decoding, orientation, scaling.
+JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts) {
+  JpegResult result;
   const unsigned storedW = s->cinfo.image_width;
   const unsigned storedH = s->cinfo.image_height;
   const std::int64_t pixels = std::int64_t{storedW} * storedH;
@@ -296,6 +292,26 @@ JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
     decoded = decoded.convertToFormat(QImage::Format_RGB32);
   result.image = std::move(decoded);
   return result;
+}
+
+} // namespace
+
+JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
+  if (bytes.isEmpty()) return {QImage(), QStringLiteral("The JPEG data is empty."), QSize()};
+  SessionGuard guard(opts.maxScans);
+  Session *s = guard.get();
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+  if (!readHeader(s, data, static_cast<unsigned long>(bytes.size()), nullptr, opts.maxMemory))
+    return {QImage(), failure(s), QSize()};
+  return decodeAfterHeader(s, opts);
+}
+
+JpegResult decodeJpegFile(std::FILE *file, JpegOptions opts) {
+  if (!file) return {QImage(), QStringLiteral("The JPEG file cannot be read."), QSize()};
+  SessionGuard guard(opts.maxScans);
+  Session *s = guard.get();
+  if (!readHeader(s, nullptr, 0, file, opts.maxMemory)) return {QImage(), failure(s), QSize()};
+  return decodeAfterHeader(s, opts);
 }
 
 } // namespace tintwell::pictures

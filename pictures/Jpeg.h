@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 namespace tintwell::pictures {
@@ -36,6 +37,10 @@ struct JpegResult {
 };
 
 JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts = {});
+
+// The same, reading the JPEG data from a file as it decodes (from its current
+// position), so that the compressed data is never held whole in memory.
+JpegResult decodeJpegFile(std::FILE *file, JpegOptions opts = {});
 
 // The EXIF orientation (1..8) of a JPEG's first APP1 Exif block, 1 when there is none or it is
 // unreadable. Never reads outside the given bytes.

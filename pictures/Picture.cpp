@@ -41,8 +41,17 @@ struct FileBytes {
 
 // Reads a regular file of at most kMaxPictureFileSize bytes in one go. Opening never blocks (a
 // FIFO opened without a writer would), and anything but a regular file is refused.
-FileBytes readWholeFile(const QString &path) {
-  FileBytes f;
+// A picture file opened for reading once it has passed the checks: a regular
+// file, not empty, not over the size cap. Opening never blocks (a FIFO or a
+// device is refused, not waited on).
+struct OpenFile {
+  int fd = -1;
+  qint64 size = 0;
+  QString error;
+};
+
+OpenFile openPictureFile(const QString &path) {
+  OpenFile f;
   if (path.isEmpty()) {
     f.error = QStringLiteral("No file was given.");
     return f;
@@ -76,27 +85,48 @@ FileBytes readWholeFile(const QString &path) {
                   .arg(st.st_size >> 20)
                   .arg(kMaxPictureFileSize >> 20);
   } else {
-    f.bytes.resize(qsizetype(st.st_size));
-    qsizetype got = 0;
-    while (got < f.bytes.size()) {
-      const ssize_t n = ::read(fd, f.bytes.data() + got, std::size_t(f.bytes.size() - got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        f.error = QStringLiteral("The file cannot be read: %1.")
-                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        f.bytes.clear();
-        break;
-      }
-      if (n == 0) break; // shrank while reading: keep what is there
-      got += n;
-    }
-    if (f.error.isEmpty()) {
-      f.bytes.truncate(got);
-      if (f.bytes.isEmpty()) f.error = QStringLiteral("The file is empty.");
-    }
+    f.fd = fd;
+    f.size = st.st_size;
+    return f;
   }
   ::close(fd);
   return f;
+}
+
+// Reads the whole of an opened file and closes it.
+FileBytes readAll(OpenFile &file) {
+  FileBytes f;
+  f.bytes.resize(qsizetype(file.size));
+  qsizetype got = 0;
+  while (got < f.bytes.size()) {
+    const ssize_t n = ::read(file.fd, f.bytes.data() + got, std::size_t(f.bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      f.error = QStringLiteral("The file cannot be read: %1.")
+                    .arg(QString::fromLocal8Bit(std::strerror(errno)));
+      f.bytes.clear();
+      break;
+    }
+    if (n == 0) break; // shrank while reading: keep what is there
+    got += n;
+  }
+  if (f.error.isEmpty()) {
+    f.bytes.truncate(got);
+    if (f.bytes.isEmpty()) f.error = QStringLiteral("The file is empty.");
+  }
+  ::close(file.fd);
+  file.fd = -1;
+  return f;
+}
+
+// Whether an opened file starts like JPEG data.
+bool startsAsJpeg(const OpenFile &file) {
+  unsigned char head[3] = {};
+  ssize_t n;
+  do {
+    n = ::pread(file.fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
 enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Emf, Wmf, Unknown };
@@ -209,16 +239,27 @@ LoadedPicture finish(QImage image, QSize natural, PictureKind kind, qreal ratio)
   return p;
 }
 
-LoadResult loadJpeg(const QByteArray &bytes, qreal ratio) {
+JpegOptions jpegOptionsFor(qreal ratio) {
   JpegOptions opts;
   opts.targetFor = [ratio](QSize natural) {
     // A side that fits to nothing still decodes (the file is checked); the image is dropped.
     const QSize s = deviceSize(toQSize(fitToBox(natural.width(), natural.height())), ratio);
     return s.expandedTo(QSize(1, 1));
   };
-  JpegResult r = decodeJpeg(bytes, opts);
+  return opts;
+}
+
+LoadResult jpegLoaded(JpegResult r, qreal ratio) {
   if (!r.error.isEmpty()) return fail(r.error);
   return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Jpeg, ratio), {}};
+}
+
+LoadResult loadJpeg(const QByteArray &bytes, qreal ratio) {
+  return jpegLoaded(decodeJpeg(bytes, jpegOptionsFor(ratio)), ratio);
+}
+
+qreal saneRatio(qreal ratio) {
+  return ratio >= 0.25 && ratio <= 8.0 ? ratio : 1.0;
 }
 
 LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, qreal ratio) {
@@ -308,13 +349,28 @@ QString metafileHelperPath() {
 }
 
 LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
-  const FileBytes file = readWholeFile(path);
+  OpenFile file = openPictureFile(path);
   if (!file.error.isEmpty()) return fail(file.error);
-  return loadPictureData(file.bytes, devicePixelRatio);
+  if (startsAsJpeg(file)) {
+    // JPEG data streams through the decoder, so a large photo's compressed
+    // data is never held whole; it is still read once, front to back.
+    std::FILE *stream = ::fdopen(file.fd, "rb");
+    if (!stream) {
+      ::close(file.fd);
+      return fail(QStringLiteral("The file cannot be read."));
+    }
+    const qreal ratio = saneRatio(devicePixelRatio);
+    LoadResult result = jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio)), ratio);
+    std::fclose(stream);
+    return result;
+  }
+  const FileBytes bytes = readAll(file);
+  if (!bytes.error.isEmpty()) return fail(bytes.error);
+  return loadPictureData(bytes.bytes, devicePixelRatio);
 }
 
 LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio) {
-  if (!(devicePixelRatio >= 0.25 && devicePixelRatio <= 8.0)) devicePixelRatio = 1.0;
+  devicePixelRatio = saneRatio(devicePixelRatio);
   if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
   if (bytes.size() > kMaxPictureFileSize)
     return fail(QStringLiteral("The file is too large (pictures of up to %1 MB are shown).")
