@@ -163,31 +163,31 @@ int main(int argc, char **argv) {
   ok &= write(core, "letters", coreSeed(initial, "12a"));
 
   const QString jpeg = root.filePath(QStringLiteral("jpeg"));
-  fixtures::JpegSpec spec;
-  spec.image = fixtures::quadrants(16, 8);
-  spec.quality = 50;
-  ok &= write(jpeg, "ycbcr.jpg", fixtures::encodeJpeg(spec));
-  spec.progressive = true;
-  ok &= write(jpeg, "progressive.jpg", fixtures::encodeJpeg(spec));
-  spec.progressive = false;
-  spec.colour = fixtures::JpegColour::Gray;
-  ok &= write(jpeg, "gray.jpg", fixtures::encodeJpeg(spec));
-  spec.colour = fixtures::JpegColour::AdobeCmyk;
-  ok &= write(jpeg, "cmyk.jpg", fixtures::encodeJpeg(spec));
-  spec.colour = fixtures::JpegColour::AdobeYcck;
-  ok &= write(jpeg, "ycck.jpg", fixtures::encodeJpeg(spec));
-  spec.colour = fixtures::JpegColour::Rgb;
-  ok &= write(jpeg, "rgb.jpg", fixtures::encodeJpeg(spec));
-  spec.colour = fixtures::JpegColour::YCbCr;
-  spec.orientation = 6;
-  ok &= write(jpeg, "exif-6.jpg", fixtures::encodeJpeg(spec));
-  spec.orientation = 3;
-  spec.littleEndianExif = true;
-  ok &= write(jpeg, "exif-3-le.jpg", fixtures::encodeJpeg(spec));
-  spec = {};
-  spec.image = fixtures::quadrants(300, 20); // decoded at a reduced scale
-  spec.quality = 30;
-  ok &= write(jpeg, "wide.jpg", fixtures::encodeJpeg(spec));
+  fixtures::JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(16, 8);
+  recipe.quality = 50;
+  ok &= write(jpeg, "ycbcr.jpg", fixtures::encodeJpeg(recipe));
+  recipe.progressive = true;
+  ok &= write(jpeg, "progressive.jpg", fixtures::encodeJpeg(recipe));
+  recipe.progressive = false;
+  recipe.colour = fixtures::JpegColour::Gray;
+  ok &= write(jpeg, "gray.jpg", fixtures::encodeJpeg(recipe));
+  recipe.colour = fixtures::JpegColour::AdobeCmyk;
+  ok &= write(jpeg, "cmyk.jpg", fixtures::encodeJpeg(recipe));
+  recipe.colour = fixtures::JpegColour::AdobeYcck;
+  ok &= write(jpeg, "ycck.jpg", fixtures::encodeJpeg(recipe));
+  recipe.colour = fixtures::JpegColour::Rgb;
+  ok &= write(jpeg, "rgb.jpg", fixtures::encodeJpeg(recipe));
+  recipe.colour = fixtures::JpegColour::YCbCr;
+  recipe.orientation = 6;
+  ok &= write(jpeg, "exif-6.jpg", fixtures::encodeJpeg(recipe));
+  recipe.orientation = 3;
+  recipe.littleEndianExif = true;
+  ok &= write(jpeg, "exif-3-le.jpg", fixtures::encodeJpeg(recipe));
+  recipe = {};
+  recipe.image = fixtures::quadrants(300, 20); // decoded at a reduced scale
+  recipe.quality = 30;
+  ok &= write(jpeg, "wide.jpg", fixtures::encodeJpeg(recipe));
 
   const QString picture = root.filePath(QStringLiteral("picture"));
   const QImage image = fixtures::quadrants(12, 8);
@@ -211,10 +211,10 @@ int main(int argc, char **argv) {
               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
               "<rect x=\"150\" width=\"150\" height=\"200\" fill=\"#00ff00\"/>"
               "<text x=\"10\" y=\"20\">Text</text></svg>\n");
-  spec = {};
-  spec.image = image;
-  spec.quality = 50;
-  ok &= write(picture, "picture.jpg", fixtures::encodeJpeg(spec));
+  recipe = {};
+  recipe.image = image;
+  recipe.quality = 50;
+  ok &= write(picture, "picture.jpg", fixtures::encodeJpeg(recipe));
 
   const QString metafile = root.filePath(QStringLiteral("metafile"));
   ok &= write(metafile, "placeable.wmf", placeableWmf());

@@ -44,8 +44,8 @@ QByteArray exifBlock(int orientation, bool littleEndian) {
   return b;
 }
 
-QByteArray encodeJpeg(const JpegSpec &spec) {
-  const QImage image = spec.image.convertToFormat(QImage::Format_RGB888);
+QByteArray encodeJpeg(const JpegRecipe &recipe) {
+  const QImage image = recipe.image.convertToFormat(QImage::Format_RGB888);
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
@@ -55,21 +55,22 @@ QByteArray encodeJpeg(const JpegSpec &spec) {
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = JDIMENSION(image.width());
   cinfo.image_height = JDIMENSION(image.height());
-  const bool cmyk = spec.colour == JpegColour::AdobeCmyk || spec.colour == JpegColour::AdobeYcck;
-  const bool gray = spec.colour == JpegColour::Gray;
+  const bool cmyk =
+      recipe.colour == JpegColour::AdobeCmyk || recipe.colour == JpegColour::AdobeYcck;
+  const bool gray = recipe.colour == JpegColour::Gray;
   cinfo.input_components = cmyk ? 4 : gray ? 1 : 3;
   cinfo.in_color_space = cmyk ? JCS_CMYK : gray ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
-  switch (spec.colour) {
+  switch (recipe.colour) {
   case JpegColour::Rgb: jpeg_set_colorspace(&cinfo, JCS_RGB); break;
   case JpegColour::AdobeYcck: jpeg_set_colorspace(&cinfo, JCS_YCCK); break;
   default: break;
   }
-  jpeg_set_quality(&cinfo, spec.quality, TRUE);
-  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  jpeg_set_quality(&cinfo, recipe.quality, TRUE);
+  if (recipe.progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
-  if (spec.orientation != 0) {
-    const QByteArray exif = exifBlock(spec.orientation, spec.littleEndianExif);
+  if (recipe.orientation != 0) {
+    const QByteArray exif = exifBlock(recipe.orientation, recipe.littleEndianExif);
     jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET *>(exif.constData()),
                       unsigned(exif.size()));
   }

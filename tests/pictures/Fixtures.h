@@ -10,7 +10,7 @@ namespace fixtures {
 
 enum class JpegColour { Rgb, YCbCr, Gray, AdobeCmyk, AdobeYcck };
 
-struct JpegSpec {
+struct JpegRecipe {
   QImage image; // the picture to store (as it is stored, before any EXIF orientation)
   JpegColour colour = JpegColour::YCbCr;
   bool progressive = false;
@@ -19,7 +19,7 @@ struct JpegSpec {
   int quality = 95;
 };
 
-QByteArray encodeJpeg(const JpegSpec &spec);
+QByteArray encodeJpeg(const JpegRecipe &recipe);
 
 // An EXIF APP1 payload ("Exif\0\0" + TIFF) holding only an orientation tag.
 QByteArray exifBlock(int orientation, bool littleEndian);

@@ -5,7 +5,7 @@
 
 using namespace tintwell::pictures;
 using fixtures::JpegColour;
-using fixtures::JpegSpec;
+using fixtures::JpegRecipe;
 
 namespace {
 
@@ -22,11 +22,11 @@ class JpegColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(JpegColours, DecodeToOpaqueRgb32WithTheStoredColours) {
   const ColourCase c = GetParam();
-  JpegSpec spec;
-  spec.image = fixtures::quadrants(64, 48);
-  spec.colour = c.colour;
-  spec.progressive = c.progressive;
-  const JpegResult r = decodeJpeg(fixtures::encodeJpeg(spec));
+  JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(64, 48);
+  recipe.colour = c.colour;
+  recipe.progressive = c.progressive;
+  const JpegResult r = decodeJpeg(fixtures::encodeJpeg(recipe));
   ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
   ASSERT_EQ(r.image.size(), QSize(64, 48));
   EXPECT_EQ(r.natural, QSize(64, 48));
@@ -79,11 +79,11 @@ TEST_P(JpegOrientation, ComesOutUpright) {
     for (int x = 0; x < 48; ++x)
       stored.setPixel(storedAt(orientation, x, y, stored.width(), stored.height()),
                       upright.pixel(x, y));
-  JpegSpec spec;
-  spec.image = stored;
-  spec.orientation = orientation;
-  spec.littleEndianExif = little;
-  const QByteArray bytes = fixtures::encodeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.image = stored;
+  recipe.orientation = orientation;
+  recipe.littleEndianExif = little;
+  const QByteArray bytes = fixtures::encodeJpeg(recipe);
 
   const JpegResult r = decodeJpeg(bytes);
   ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
 // --- scaled decoding ---------------------------------------------------------------------------
 
 TEST(JpegScaled, DecodesToExactlyTheTargetSize) {
-  JpegSpec spec;
-  spec.image = fixtures::quadrants(801, 533);
-  const QByteArray bytes = fixtures::encodeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(801, 533);
+  const QByteArray bytes = fixtures::encodeJpeg(recipe);
   for (const QSize target : {QSize(150, 99), QSize(100, 67), QSize(801, 533), QSize(3, 2)}) {
     JpegOptions opts;
     opts.targetSize = target;
@@ -169,16 +169,16 @@ TEST(JpegScaled, DecodesToExactlyTheTargetSize) {
 }
 
 TEST(JpegScaled, TargetFollowsTheOrientedNaturalSize) {
-  JpegSpec spec;
-  spec.image = fixtures::quadrants(400, 200); // stored wide, shown tall
-  spec.orientation = 6;
+  JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(400, 200); // stored wide, shown tall
+  recipe.orientation = 6;
   JpegOptions opts;
   QSize seen;
   opts.targetFor = [&seen](QSize natural) {
     seen = natural;
     return natural / 4;
   };
-  const JpegResult r = decodeJpeg(fixtures::encodeJpeg(spec), opts);
+  const JpegResult r = decodeJpeg(fixtures::encodeJpeg(recipe), opts);
   ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
   EXPECT_EQ(seen, QSize(200, 400));
   EXPECT_EQ(r.image.size(), QSize(50, 100));
@@ -187,10 +187,10 @@ TEST(JpegScaled, TargetFollowsTheOrientedNaturalSize) {
 // --- damaged and hostile data ----------------------------------------------------------------
 
 QByteArray smallJpeg(bool progressive = false) {
-  JpegSpec spec;
-  spec.image = fixtures::quadrants(96, 64);
-  spec.progressive = progressive;
-  return fixtures::encodeJpeg(spec);
+  JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(96, 64);
+  recipe.progressive = progressive;
+  return fixtures::encodeJpeg(recipe);
 }
 
 // Sets the frame size in the first SOF marker.

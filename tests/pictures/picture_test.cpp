@@ -117,9 +117,9 @@ QByteArray svg() {
 }
 
 QByteArray jpeg(int w, int h) {
-  fixtures::JpegSpec spec;
-  spec.image = fixtures::quadrants(w, h);
-  return fixtures::encodeJpeg(spec);
+  fixtures::JpegRecipe recipe;
+  recipe.image = fixtures::quadrants(w, h);
+  return fixtures::encodeJpeg(recipe);
 }
 
 // A placeable WMF whose frame is 1000 by 500 units at 1000 units an inch (96 by 48 pixels); it
