@@ -16,15 +16,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-namespace {
+using fixtures::put16;
+using fixtures::put32;
 
-void put16(QByteArray &b, unsigned v) {
-  b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray &b, quint32 v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
+namespace {
 
 bool write(const QString &folder, const char *name, const QByteArray &bytes) {
   if (bytes.isEmpty()) return false;
@@ -52,11 +47,8 @@ QByteArray coreSeed(std::initializer_list<int> channels, const char *text) {
 // WMF records: size in 16-bit words, function, parameters.
 QByteArray wmfRecords() {
   QByteArray records;
-  auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
-    put32(records, quint32(3 + params.size()));
-    put16(records, function);
-    for (unsigned p : params)
-      put16(records, p);
+  const auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
+    fixtures::appendWmfRecord(records, function, params);
   };
   record(0x020B, {0, 0});                 // SetWindowOrg
   record(0x020C, {40, 60});               // SetWindowExt

@@ -123,4 +123,21 @@ bool near(QRgb a, QRgb b, int tolerance) {
          std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+void put16(QByteArray &b, unsigned v) {
+  b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &b, quint32 v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+
+void appendWmfRecord(QByteArray &records, unsigned function,
+                     std::initializer_list<unsigned> params) {
+  put32(records, quint32(3 + params.size()));
+  put16(records, function);
+  for (unsigned p : params)
+    put16(records, p);
+}
+
 } // namespace fixtures

@@ -2,9 +2,12 @@
 
 // Small pictures made at run time for the picture tests.
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+
+#include <initializer_list>
 
 namespace fixtures {
 
@@ -30,5 +33,22 @@ QRgb quadrantColour(int index); // 0 top-left, 1 top-right, 2 bottom-left, 3 bot
 
 // True when the colours differ by at most tolerance in every channel.
 bool near(QRgb a, QRgb b, int tolerance);
+
+// The picture as a file of the given format would hold it (Qt's writer, default settings).
+inline QByteArray encoded(const QImage &image, const char *format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes;
+}
+
+// Little-endian 16- and 32-bit values, as metafiles store them.
+void put16(QByteArray &b, unsigned v);
+void put32(QByteArray &b, quint32 v);
+
+// One WMF record: its size in 16-bit words, its function, its parameters.
+void appendWmfRecord(QByteArray &records, unsigned function,
+                     std::initializer_list<unsigned> params);
 
 } // namespace fixtures

@@ -17,25 +17,12 @@
 
 using namespace tintwell::pictures;
 
+using fixtures::put16;
+using fixtures::put32;
+
 namespace {
 
 // --- fixtures written at run time ----------------------------------------------------------
-
-void put16(QByteArray &b, unsigned v) {
-  b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-}
-void put32(QByteArray &b, quint32 v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-
-QByteArray encode(const QImage &image, const char *format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
 
 // A 40 by 30 bitmap: blue background (so the bottom-left pixel is blue) with a red square.
 QByteArray keyedBitmap() {
@@ -44,7 +31,7 @@ QByteArray keyedBitmap() {
   for (int y = 5; y < 15; ++y)
     for (int x = 5; x < 15; ++x)
       image.setPixel(x, y, qRgb(255, 0, 0));
-  return encode(image, "BMP");
+  return fixtures::encoded(image, "BMP");
 }
 
 // A 1-bit bitmap, black on white, whose bottom-left pixel is black.
@@ -55,7 +42,7 @@ QByteArray monochromeBitmap() {
   for (int x = 0; x < 8; ++x)
     for (int y = 8; y < 16; ++y)
       image.setPixel(x, y, 1);
-  return encode(image, "BMP");
+  return fixtures::encoded(image, "BMP");
 }
 
 // One ICO entry: 32-bit BGRA, left half transparent, right half in the given colour.
@@ -107,7 +94,7 @@ QByteArray pngWithAlpha() {
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x)
       image.setPixel(x, y, qRgba(0, 0, 0, 0));
-  return encode(image, "PNG");
+  return fixtures::encoded(image, "PNG");
 }
 
 QByteArray svg() {
@@ -126,11 +113,8 @@ QByteArray jpeg(int w, int h) {
 // fills its left and right quarters with orange and draws nothing in between.
 QByteArray wmf() {
   QByteArray records;
-  auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
-    put32(records, quint32(3 + params.size()));
-    put16(records, function);
-    for (unsigned p : params)
-      put16(records, p);
+  const auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
+    fixtures::appendWmfRecord(records, function, params);
   };
   record(0x020B, {0, 0});                 // SetWindowOrg
   record(0x020C, {500, 1000});            // SetWindowExt

@@ -2,6 +2,7 @@
 // the version box, the colour chooser and the picture chooser, loading pictures (good and bad)
 // and sending leave the window with the same objects and the process with the same memory.
 // The sanitizer build adds LeakSanitizer's check at exit.
+#include "Fixtures.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -61,14 +62,6 @@ long residentKb() {
   return -1;
 }
 
-QByteArray encoded(const QImage &image, const char *format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
-}
-
 } // namespace
 
 class LeakTest : public QObject {
@@ -88,10 +81,10 @@ void LeakTest::longUseKeepsMemoryFlat() {
   };
   QImage image(400, 300, QImage::Format_RGB32);
   image.fill(Qt::darkMagenta);
-  save("photo.jpg", encoded(image, "JPG"));
-  save("drawing.png", encoded(image, "PNG"));
-  save("bitmap.bmp", encoded(image.scaled(90, 60), "BMP"));
-  save("broken.jpg", encoded(image, "JPG").left(300));
+  save("photo.jpg", fixtures::encoded(image, "JPG"));
+  save("drawing.png", fixtures::encoded(image, "PNG"));
+  save("bitmap.bmp", fixtures::encoded(image.scaled(90, 60), "BMP"));
+  save("broken.jpg", fixtures::encoded(image, "JPG").left(300));
 
   auto desktop = std::make_unique<ClosingDesktop>();
   ClosingDesktop *d = desktop.get();

@@ -5,6 +5,7 @@
 //
 // Reproducible: TINTWELL_STRESS_SEED picks the run (printed on failure),
 // TINTWELL_STRESS_EVENTS how many events it has.
+#include "Fixtures.h"
 #include "Output.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
@@ -75,14 +76,6 @@ QString violation(const TMainForm &f, const Palette &announced) {
   if (f.EditHTML->text() != tag || tag.size() != 86)
     return QStringLiteral("EditHTML holds \"%1\", not \"%2\"").arg(f.EditHTML->text(), tag);
   return {};
-}
-
-QByteArray encoded(const QImage &image, const char *format) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes;
 }
 
 } // namespace
@@ -276,10 +269,10 @@ void StressTest::randomUse() {
   };
   QImage image(60, 200, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
-  save("tall.png", encoded(image, "PNG"));
-  save("tall.bmp", encoded(image, "BMP"));
-  save("tall.jpg", encoded(image, "JPG"));
-  save("broken.png", encoded(image, "PNG").left(60));
+  save("tall.png", fixtures::encoded(image, "PNG"));
+  save("tall.bmp", fixtures::encoded(image, "BMP"));
+  save("tall.jpg", fixtures::encoded(image, "JPG"));
+  save("broken.png", fixtures::encoded(image, "PNG").left(60));
   save("empty.bmp", {});
   pictures << dir.filePath(QStringLiteral("absent.png"));
 
