@@ -226,8 +226,9 @@ void SmallControlStyle::drawControl(ControlElement element, const QStyleOption *
   const int rows = static_cast<int>(std::floor(r.height() * device));
   qreal k = 1.0;
   auto [above, below] = captionRows(widget->font(), button->text, k, device);
-  for (int tries = 0; tries < 8 && below - above + 1 > rows; ++tries) {
-    k *= static_cast<qreal>(rows) / (below - above + 2);
+  // The largest size, in steps of 4%, whose ink fits the rows.
+  for (int tries = 0; tries < 16 && below - above + 1 > rows; ++tries) {
+    k *= 0.96;
     std::tie(above, below) = captionRows(widget->font(), button->text, k, device);
   }
   const qreal baseline = r.top() + ((rows - (below - above + 1)) / 2 - above) / device;
