@@ -12,6 +12,7 @@
 //   --out FILE.png       where to save the picture
 //   --pixel X,Y=RRGGBB   the pixel at X,Y has exactly this colour
 //   --any X,Y,W,H=RRGGBB at least one pixel of the rectangle has exactly this colour
+//   --changed X,Y,W,H=OTHER.png  at least one pixel of the rectangle differs from OTHER.png
 //
 // Exits 0 when every check holds, 1 when one fails (each failure is printed with
 // the colour expected and the colour seen), 2 on bad arguments or when nothing
@@ -37,7 +38,20 @@ struct Check {
   bool anyPixel = false;
   QRgb colour = 0;
   QString text;
+  QImage other; // --changed: the picture to differ from
 };
+
+std::optional<Check> parseChanged(const QString &text) {
+  static const QRegularExpression pattern(QStringLiteral("^(\\d+),(\\d+),(\\d+),(\\d+)=(.+)$"));
+  const QRegularExpressionMatch m = pattern.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  Check c;
+  c.text = text;
+  c.area = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                 m.captured(4).toInt());
+  if (!c.other.load(m.captured(5))) return std::nullopt;
+  return c;
+}
 
 std::optional<Check> parseCheck(const QString &text, bool anyPixel) {
   static const QRegularExpression pattern(
@@ -61,6 +75,13 @@ QString hex(QRgb c) {
 QString failure(const QImage &image, const Check &c) {
   if (!image.rect().contains(c.area))
     return QStringLiteral("outside the %1x%2 picture").arg(image.width()).arg(image.height());
+  if (!c.other.isNull()) {
+    if (!c.other.rect().contains(c.area)) return QStringLiteral("outside the other picture");
+    for (int y = c.area.top(); y <= c.area.bottom(); ++y)
+      for (int x = c.area.left(); x <= c.area.right(); ++x)
+        if ((image.pixel(x, y) | 0xFF000000u) != (c.other.pixel(x, y) | 0xFF000000u)) return {};
+    return QStringLiteral("every pixel there is as in the other picture");
+  }
   if (!c.anyPixel) {
     const QRgb seen = image.pixel(c.area.topLeft()) | 0xFF000000u;
     return seen == c.colour ? QString() : QStringLiteral("saw %1").arg(hex(seen));
@@ -102,6 +123,10 @@ int main(int argc, char **argv) {
       bool ok = false;
       window = static_cast<WId>(value.toULongLong(&ok, 0));
       if (!ok || window == 0) return usage("--window needs an X window id");
+    } else if (arg == QLatin1String("--changed")) {
+      const auto check = parseChanged(value);
+      if (!check) return usage("--changed reads X,Y,W,H=OTHER.png (a readable PNG)");
+      checks.push_back(*check);
     } else if (arg == QLatin1String("--file")) {
       in = value;
     } else if (arg == QLatin1String("--crop")) {
@@ -143,8 +168,11 @@ int main(int argc, char **argv) {
     const QString seen = failure(image, c);
     if (seen.isEmpty()) continue;
     ++failures;
-    std::fprintf(stderr, "pixel check %s: expected %s, %s\n", qPrintable(c.text),
-                 qPrintable(hex(c.colour)), qPrintable(seen));
+    if (c.other.isNull())
+      std::fprintf(stderr, "pixel check %s: expected %s, %s\n", qPrintable(c.text),
+                   qPrintable(hex(c.colour)), qPrintable(seen));
+    else
+      std::fprintf(stderr, "pixel check --changed %s: %s\n", qPrintable(c.text), qPrintable(seen));
   }
   return failures == 0 ? 0 : 1;
 }

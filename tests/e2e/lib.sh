@@ -16,12 +16,15 @@
 
 set -euo pipefail
 
-# Scratch files of the run; removed at the end, when the program and any
-# helper in HELPER_PIDS are killed too, however the script ends.
+# Scratch files of the run (and any file in SCRATCH_FILES); removed at the end,
+# when the program and any helper in HELPER_PIDS are killed too, however the
+# script ends.
 E2E_WORK=$(mktemp -d)
 HELPER_PIDS=()
+SCRATCH_FILES=()
 cleanup() {
   stop_program
+  rm -f "${SCRATCH_FILES[@]}"
   local pid
   for pid in "${HELPER_PIDS[@]}"; do
     kill "$pid" 2>/dev/null || true

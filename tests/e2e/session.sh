@@ -57,6 +57,10 @@ within() {
   done
 }
 
+# A runtime folder of the session's own, as a desktop session has.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
 case $system in
 x11)
   need Xvfb openbox xdotool xprop xset setxkbmap
@@ -80,8 +84,6 @@ x11)
 wayland)
   need sway swaymsg wtype wl-copy wl-paste grim
   [ -x "$tools/e2e_wl_seat" ] || die "e2e_wl_seat not found in $tools"
-  export XDG_RUNTIME_DIR=$work/runtime
-  mkdir -m 700 "$XDG_RUNTIME_DIR"
   cat >"$work/sway.conf" <<'EOF'
 output HEADLESS-1 resolution 1280x1024 position 0 0 bg #404040 solid_color
 xwayland disable
