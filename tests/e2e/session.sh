@@ -85,7 +85,7 @@ wayland)
   need sway swaymsg wtype wl-copy wl-paste grim
   [ -x "$tools/e2e_wl_seat" ] || die "e2e_wl_seat not found in $tools"
   cat >"$work/sway.conf" <<'EOF'
-output HEADLESS-1 resolution 1280x1024 position 0 0 bg #404040 solid_color
+output HEADLESS-1 resolution 1280x1024 position 0 0
 xwayland disable
 focus_follows_mouse no
 for_window [app_id=".*"] floating enable
