@@ -41,12 +41,13 @@ void announce(void *, wl_registry *registry, uint32_t name, const char *interfac
 void withdraw(void *, wl_registry *, uint32_t) {}
 
 // A keymap with a single key; this keyboard never types, wtype brings its own.
-constexpr std::string_view kKeymap = "xkb_keymap {\n"
-                                     "xkb_keycodes \"e2e\" { minimum = 8; maximum = 255; <K1> = 9; };\n"
-                                     "xkb_types \"e2e\" { include \"complete\" };\n"
-                                     "xkb_compatibility \"e2e\" { include \"complete\" };\n"
-                                     "xkb_symbols \"e2e\" { key <K1> { [ Escape ] }; };\n"
-                                     "};\n";
+constexpr std::string_view kKeymap =
+    "xkb_keymap {\n"
+    "xkb_keycodes \"e2e\" { minimum = 8; maximum = 255; <K1> = 9; };\n"
+    "xkb_types \"e2e\" { include \"complete\" };\n"
+    "xkb_compatibility \"e2e\" { include \"complete\" };\n"
+    "xkb_symbols \"e2e\" { key <K1> { [ Escape ] }; };\n"
+    "};\n";
 
 int fail(const char *why) {
   std::fprintf(stderr, "e2e_wl_seat: %s\n", why);
@@ -63,8 +64,10 @@ int main() {
   wl_registry_add_listener(registry, &listener, nullptr);
   wl_display_roundtrip(display);
   if (!seat) return fail("the compositor offers no seat");
-  if (!pointers) return fail("the compositor offers no virtual pointers (zwlr_virtual_pointer_manager_v1)");
-  if (!keyboards) return fail("the compositor offers no virtual keyboards (zwp_virtual_keyboard_manager_v1)");
+  if (!pointers)
+    return fail("the compositor offers no virtual pointers (zwlr_virtual_pointer_manager_v1)");
+  if (!keyboards)
+    return fail("the compositor offers no virtual keyboards (zwp_virtual_keyboard_manager_v1)");
 
   zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
 
@@ -74,8 +77,10 @@ int main() {
   if (write(fd, kKeymap.data(), kKeymap.size()) != static_cast<ssize_t>(kKeymap.size()) ||
       write(fd, "", 1) != 1)
     return fail("cannot write the keymap");
-  zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat);
-  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
+  zwp_virtual_keyboard_v1 *keyboard =
+      zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboards, seat);
+  zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                 static_cast<uint32_t>(size));
   if (wl_display_roundtrip(display) < 0) return fail("the compositor refused the devices");
   close(fd);
 
