@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <stop_token>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -77,10 +79,11 @@ struct Outcome {
   bool started = false;
   bool timedOut = false;
   bool tooMuchOutput = false;
+  bool cancelled = false;
 };
 
 Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &input,
-            const MetafileLimits &limits) {
+            const MetafileLimits &limits, std::stop_token stop) {
   Outcome o;
   Fd in(inputFile(input));
   int outPipe[2], errPipe[2];
@@ -113,6 +116,12 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
   outWrite.reset();
   errWrite.reset();
 
+  // A stop request kills the helper at once; its pipes then close and the loop below ends. The
+  // callback is gone before the helper is reaped, so it never signals a reused process id.
+  const auto killHelper = [pid] { ::kill(pid, SIGKILL); };
+  std::optional<std::stop_callback<decltype(killHelper)>> killOnStop;
+  killOnStop.emplace(stop, killHelper);
+
   const long long deadline = nowMs() + limits.timeoutMs;
   bool outOpen = true, errOpen = true;
   char buffer[65536];
@@ -144,6 +153,8 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
       break;
     }
   }
+  killOnStop.reset();
+  o.cancelled = stop.stop_requested();
   if (o.timedOut || o.tooMuchOutput) ::kill(pid, SIGKILL);
   // The pipes are closed: a helper still running now is stopped at the deadline.
   for (;;) {
@@ -161,6 +172,8 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
   return o;
 }
 
+const QString kCancelled = QStringLiteral("Rendering the metafile was stopped.");
+
 QString firstLine(const QByteArray &text) {
   QString line = QString::fromLocal8Bit(text.left(300)).section(u'\n', 0, 0).trimmed();
   return line;
@@ -169,14 +182,23 @@ QString firstLine(const QByteArray &text) {
 } // namespace
 
 MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
-                              qreal devicePixelRatio, const MetafileLimits &limits) {
+                              qreal devicePixelRatio, const MetafileLimits &limits,
+                              std::stop_token stop) {
   MetafileRender r;
   if (helper.isEmpty() || !QFileInfo(helper).isExecutable()) {
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer is missing.");
     return r;
   }
   const QByteArray ratio = QByteArray::number(devicePixelRatio, 'g', 6);
-  const Outcome o = run(helper, ratio, bytes, limits);
+  if (stop.stop_requested()) {
+    r.error = kCancelled;
+    return r;
+  }
+  const Outcome o = run(helper, ratio, bytes, limits, stop);
+  if (o.cancelled) {
+    r.error = kCancelled;
+    return r;
+  }
   if (!o.started) {
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
     return r;

@@ -326,8 +326,8 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   return LoadResult{finish(std::move(image), natural, PictureKind::Other, ratio), {}};
 }
 
-LoadResult loadMetafile(const QByteArray &bytes, qreal ratio) {
-  MetafileRender r = renderMetafile(metafileHelperPath(), bytes, ratio);
+LoadResult loadMetafile(const QByteArray &bytes, qreal ratio, std::stop_token stop) {
+  MetafileRender r = renderMetafile(metafileHelperPath(), bytes, ratio, {}, std::move(stop));
   if (!r.error.isEmpty()) return fail(r.error);
   return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Metafile, ratio), {}};
 }
@@ -348,7 +348,7 @@ QString metafileHelperPath() {
   return QDir::cleanPath(programDir.filePath(QStringLiteral(TINTWELL_HELPER_FROM_BINDIR)));
 }
 
-LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
+LoadResult loadPicture(const QString &path, qreal devicePixelRatio, std::stop_token stop) {
   OpenFile file = openPictureFile(path);
   if (!file.error.isEmpty()) return fail(file.error);
   if (startsAsJpeg(file)) {
@@ -366,10 +366,10 @@ LoadResult loadPicture(const QString &path, qreal devicePixelRatio) {
   }
   const FileBytes bytes = readAll(file);
   if (!bytes.error.isEmpty()) return fail(bytes.error);
-  return loadPictureData(bytes.bytes, devicePixelRatio);
+  return loadPictureData(bytes.bytes, devicePixelRatio, std::move(stop));
 }
 
-LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio) {
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio, std::stop_token stop) {
   devicePixelRatio = saneRatio(devicePixelRatio);
   if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
   if (bytes.size() > kMaxPictureFileSize)
@@ -380,7 +380,7 @@ LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio) {
   switch (format) {
   case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio);
   case Format::Emf:
-  case Format::Wmf: return loadMetafile(bytes, devicePixelRatio);
+  case Format::Wmf: return loadMetafile(bytes, devicePixelRatio, std::move(stop));
   case Format::Unknown:
     return fail(QStringLiteral("The file is not a picture in a supported format."));
   default: break;

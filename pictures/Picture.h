@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <stop_token>
 
 namespace tintwell::pictures {
 
@@ -29,10 +30,14 @@ struct LoadResult {
   QString error; // one sentence naming the reason; the caller adds the file name
 };
 
-LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0);
+// A stop request from another thread ends a metafile's render at once (its helper is killed);
+// the load then fails. Other formats finish their decode.
+LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0,
+                       std::stop_token stop = {});
 
 // The same for a file's content already in memory (loadPicture reads the file, then this).
-LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0);
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0,
+                           std::stop_token stop = {});
 
 // The open dialog's file-type list: all pictures together first, then one entry per format.
 QString openDialogFilter();

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,6 +457,36 @@ TEST_F(BadHelper, EachFailureBecomesALoadError) {
     EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
         << c.helper.toStdString() << ": " << r.error.toStdString();
   }
+}
+
+TEST_F(BadHelper, StopKillsTheRunningHelper) {
+  // The helper tells its process id once it runs, then hangs far beyond the test's patience.
+  const QString started = dir.filePath(QStringLiteral("started"));
+  const QString helper = script(qPrintable(
+      QStringLiteral("echo $$ >'%1.new' && mv '%1.new' '%1'; exec sleep 60").arg(started)));
+  MetafileLimits patient;
+  patient.timeoutMs = 120000;
+  std::stop_source stop;
+  std::jthread stopper([&](std::stop_token) {
+    while (!QFile::exists(started))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    stop.request_stop();
+  });
+  const MetafileRender r = renderMetafile(helper, wmf(), 1.0, patient, stop.get_token());
+  stopper.join();
+  EXPECT_TRUE(r.image.isNull());
+  EXPECT_TRUE(r.error.contains(QLatin1String("stopped"))) << r.error.toStdString();
+  QFile pidFile(started);
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  const pid_t pid = pidFile.readAll().trimmed().toInt();
+  ASSERT_GT(pid, 0);
+  // Killed and reaped: no such process is left, not even a zombie.
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+
+  // A load asked to stop before it starts never runs the helper.
+  const MetafileRender early = renderMetafile(helper, wmf(), 1.0, patient, stop.get_token());
+  EXPECT_TRUE(early.error.contains(QLatin1String("stopped"))) << early.error.toStdString();
 }
 
 TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
