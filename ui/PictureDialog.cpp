@@ -1,6 +1,7 @@
 #include "PictureDialog.h"
 
 #include "Picture.h"
+#include "PictureLoader.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -26,7 +27,21 @@ PictureDialog::PictureDialog(QWidget *parent) : QFileDialog(parent) {
   if (auto *grid = qobject_cast<QGridLayout *>(layout()))
     grid->addWidget(preview_, 1, grid->columnCount(), grid->rowCount() - 1, 1, Qt::AlignTop);
 
+  // Previews are made on the loader's thread: moving through a folder of large photos or
+  // metafiles never holds up the dialog.
+  loader_ = new PictureLoader(this);
+  connect(loader_, &PictureLoader::loaded, this, &PictureDialog::previewLoaded);
+  connect(loader_, &PictureLoader::busyChanged, this, [this](bool busy) {
+    if (busy)
+      setCursor(Qt::BusyCursor);
+    else
+      unsetCursor();
+  });
   connect(this, &QFileDialog::currentChanged, this, &PictureDialog::showPreview);
+}
+
+bool PictureDialog::isLoadingPreview() const {
+  return loader_->isBusy();
 }
 
 void PictureDialog::done(int result) {
@@ -34,18 +49,27 @@ void PictureDialog::done(int result) {
   // list open; it must not outlive the dialog on screen.
   for (QCompleter *completer : findChildren<QCompleter *>())
     if (completer->popup()) completer->popup()->hide();
+  // The preview still being made is given up; the next opening starts without one.
+  loader_->cancel();
+  preview_->clear();
   QFileDialog::done(result);
 }
 
 void PictureDialog::showPreview(const QString &path) {
   preview_->clear();
-  const QFileInfo info(path);
-  if (!info.isFile()) return;
-  const auto result = pictures::loadPicture(path, devicePixelRatioF());
+  if (!QFileInfo(path).isFile()) {
+    loader_->cancel();
+    return;
+  }
+  loader_->load(path, devicePixelRatioF());
+}
+
+void PictureDialog::previewLoaded(const QString &path, const pictures::LoadResult &result) {
   if (result.picture && !result.picture->image.isNull())
     preview_->setPixmap(QPixmap::fromImage(result.picture->image));
   else if (!result.picture)
     preview_->setText(tr("No preview"));
+  emit previewShown(path);
 }
 
 } // namespace tintwell

@@ -7,6 +7,10 @@
 class QLabel;
 
 namespace tintwell {
+namespace pictures {
+struct LoadResult;
+}
+class PictureLoader;
 
 class PictureDialog : public QFileDialog {
   Q_OBJECT
@@ -17,10 +21,19 @@ public:
 
   void done(int result) override;
 
+  // True while the selected file's preview is being made.
+  bool isLoadingPreview() const;
+
+signals:
+  // The preview pane shows the file's picture, or "No preview".
+  void previewShown(const QString &path);
+
 private:
   void showPreview(const QString &path);
+  void previewLoaded(const QString &path, const pictures::LoadResult &result);
 
   QLabel *preview_ = nullptr;
+  PictureLoader *loader_ = nullptr;
 };
 
 } // namespace tintwell

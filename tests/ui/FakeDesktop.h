@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QStringList>
 
 #include <functional>
@@ -28,6 +29,7 @@ public:
 
   std::optional<QString> pictureAnswer;
   int pictureDialogRuns = 0;
+  QString pictureDialogFolder; // the folder the picture chooser last opened in
 
   bool clipboardBroken = false;
 
@@ -44,8 +46,9 @@ public:
     return true;
   }
 
-  std::optional<QString> runPictureDialog(QFileDialog &) override {
+  std::optional<QString> runPictureDialog(QFileDialog &dialog) override {
     ++pictureDialogRuns;
+    pictureDialogFolder = dialog.directory().absolutePath();
     return pictureAnswer;
   }
 
