@@ -1,17 +1,17 @@
 #include "Metafile.h"
 
 #include "Fit.h"
+#include "Picture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <optional>
-#include <stop_token>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -82,8 +82,11 @@ struct Outcome {
   bool cancelled = false;
 };
 
+// How often a running helper is checked for a stop request.
+constexpr int kStopPollMs = 20;
+
 Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &input,
-            const MetafileLimits &limits, std::stop_token stop) {
+            const MetafileLimits &limits, const std::stop_token &stop) {
   Outcome o;
   Fd in(inputFile(input));
   int outPipe[2], errPipe[2];
@@ -116,12 +119,6 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
   outWrite.reset();
   errWrite.reset();
 
-  // A stop request kills the helper at once; its pipes then close and the loop below ends. The
-  // callback is gone before the helper is reaped, so it never signals a reused process id.
-  const auto killHelper = [pid] { ::kill(pid, SIGKILL); };
-  std::optional<std::stop_callback<decltype(killHelper)>> killOnStop;
-  killOnStop.emplace(stop, killHelper);
-
   const long long deadline = nowMs() + limits.timeoutMs;
   bool outOpen = true, errOpen = true;
   char buffer[65536];
@@ -131,9 +128,13 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
       o.timedOut = true;
       break;
     }
+    if (stop.stop_requested()) {
+      o.cancelled = true;
+      break;
+    }
     pollfd fds[2] = {{outOpen ? outRead.get() : -1, POLLIN, 0},
                      {errOpen ? errRead.get() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, int(left));
+    const int ready = poll(fds, 2, int(std::min<long long>(left, kStopPollMs)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
@@ -153,15 +154,13 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
       break;
     }
   }
-  killOnStop.reset();
-  o.cancelled = stop.stop_requested();
-  if (o.timedOut || o.tooMuchOutput) ::kill(pid, SIGKILL);
+  if (o.timedOut || o.tooMuchOutput || o.cancelled) ::kill(pid, SIGKILL);
   // The pipes are closed: a helper still running now is stopped at the deadline.
   for (;;) {
     const pid_t r = waitpid(pid, &o.status, WNOHANG);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) break;
-    if (nowMs() >= deadline) {
+    if (nowMs() >= deadline || stop.stop_requested()) {
       o.timedOut = true;
       ::kill(pid, SIGKILL);
       waitpid(pid, &o.status, 0);
@@ -171,8 +170,6 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
   }
   return o;
 }
-
-const QString kCancelled = QStringLiteral("Rendering the metafile was stopped.");
 
 QString firstLine(const QByteArray &text) {
   QString line = QString::fromLocal8Bit(text.left(300)).section(u'\n', 0, 0).trimmed();
@@ -190,17 +187,13 @@ MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
     return r;
   }
   const QByteArray ratio = QByteArray::number(devicePixelRatio, 'g', 6);
-  if (stop.stop_requested()) {
-    r.error = kCancelled;
-    return r;
-  }
   const Outcome o = run(helper, ratio, bytes, limits, stop);
-  if (o.cancelled) {
-    r.error = kCancelled;
-    return r;
-  }
   if (!o.started) {
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
+    return r;
+  }
+  if (o.cancelled || stop.stop_requested()) {
+    r.error = QLatin1String(kCancelledError);
     return r;
   }
   if (o.timedOut) {

@@ -24,7 +24,7 @@ struct MetafileRender {
   QString error;
 };
 
-// A stop request (from another thread) kills the helper at once; the render then fails.
+// A stop request kills the helper at once; the result then carries kCancelledError.
 MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
                               qreal devicePixelRatio, const MetafileLimits &limits = {},
                               std::stop_token stop = {});

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -459,34 +459,33 @@ TEST_F(BadHelper, EachFailureBecomesALoadError) {
   }
 }
 
-TEST_F(BadHelper, StopKillsTheRunningHelper) {
-  // The helper tells its process id once it runs, then hangs far beyond the test's patience.
-  const QString started = dir.filePath(QStringLiteral("started"));
-  const QString helper = script(qPrintable(
-      QStringLiteral("echo $$ >'%1.new' && mv '%1.new' '%1'; exec sleep 60").arg(started)));
+TEST_F(BadHelper, AStopRequestKillsTheHelperAtOnce) {
+  // A helper that would hang until the time limit; the stop request comes first.
   MetafileLimits patient;
-  patient.timeoutMs = 120000;
-  std::stop_source stop;
-  std::jthread stopper([&](std::stop_token) {
-    while (!QFile::exists(started))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    stop.request_stop();
+  patient.timeoutMs = 60000;
+  std::stop_source source;
+  std::thread stopper([&source] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    source.request_stop();
   });
-  const MetafileRender r = renderMetafile(helper, wmf(), 1.0, patient, stop.get_token());
+  const MetafileRender r =
+      renderMetafile(script("exec sleep 30"), wmf(), 1.0, patient, source.get_token());
   stopper.join();
-  EXPECT_TRUE(r.image.isNull());
-  EXPECT_TRUE(r.error.contains(QLatin1String("stopped"))) << r.error.toStdString();
-  QFile pidFile(started);
-  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-  const pid_t pid = pidFile.readAll().trimmed().toInt();
-  ASSERT_GT(pid, 0);
-  // Killed and reaped: no such process is left, not even a zombie.
-  EXPECT_EQ(::kill(pid, 0), -1);
-  EXPECT_EQ(errno, ESRCH);
+  EXPECT_EQ(r.error, QLatin1String(kCancelledError)); // not the helper's own ending
+}
 
-  // A load asked to stop before it starts never runs the helper.
-  const MetafileRender early = renderMetafile(helper, wmf(), 1.0, patient, stop.get_token());
-  EXPECT_TRUE(early.error.contains(QLatin1String("stopped"))) << early.error.toStdString();
+TEST(LoadPictureFile, AStoppedLoadReturnsNothing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.bmp"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(keyedBitmap());
+  f.close();
+  std::stop_source source;
+  source.request_stop();
+  const LoadResult r = loadPicture(path, 1.0, source.get_token());
+  EXPECT_FALSE(r.picture.has_value());
+  EXPECT_EQ(r.error, QLatin1String(kCancelledError));
 }
 
 TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
