@@ -2,6 +2,9 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace tintwell {
 
 PictureLoader::PictureLoader(QObject *parent) : QObject(parent) {}
@@ -42,6 +45,9 @@ void PictureLoader::cancel() {
 }
 
 void PictureLoader::run(std::stop_token quit) {
+  // Decoding yields to the window: on a busy machine the UI thread gets the processor first
+  // (the metafile helper, started from here, inherits this).
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!wake_.wait(lock, quit, [this] { return waiting_.has_value(); })) return;
