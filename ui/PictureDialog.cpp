@@ -5,9 +5,12 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 
 namespace tintwell {
@@ -38,6 +41,40 @@ PictureDialog::PictureDialog(QWidget *parent) : QFileDialog(parent) {
       unsetCursor();
   });
   connect(this, &QFileDialog::currentChanged, this, &PictureDialog::showPreview);
+
+  // Qt's name completer takes Enter for itself while its list shows, and a completion it
+  // activates can lead into a folder instead of opening the file typed. Enter is looked at
+  // first here, in the field and in the list (filters installed last run first).
+  nameEdit_ = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+  if (nameEdit_) {
+    nameEdit_->installEventFilter(this);
+    if (QCompleter *completer = nameEdit_->completer())
+      completer->popup()->installEventFilter(this);
+  }
+}
+
+bool PictureDialog::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && nameEdit_) {
+    const QCompleter *completer = nameEdit_->completer();
+    const bool fromName = watched == nameEdit_ || (completer && watched == completer->popup());
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (fromName && (key == Qt::Key_Return || key == Qt::Key_Enter) && openTypedFile()) return true;
+  }
+  return QFileDialog::eventFilter(watched, event);
+}
+
+bool PictureDialog::openTypedFile() {
+  QString typed = nameEdit_->text();
+  // Several quoted names, or nothing: Qt's own handling.
+  if (typed.isEmpty() || typed.contains(u'"')) return false;
+  if (typed == u'~' || typed.startsWith(QStringLiteral("~/")))
+    typed = QDir::homePath() + typed.mid(1);
+  const QFileInfo info(directory().filePath(typed));
+  if (!info.isFile()) return false;
+  if (QCompleter *completer = nameEdit_->completer()) completer->popup()->hide();
+  selectFile(info.absoluteFilePath());
+  accept();
+  return true;
 }
 
 bool PictureDialog::isLoadingPreview() const {

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 class QLabel;
+class QLineEdit;
 
 namespace tintwell {
 namespace pictures {
@@ -21,6 +22,9 @@ public:
 
   void done(int result) override;
 
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
   // True while the selected file's preview is being made.
   bool isLoadingPreview() const;
 
@@ -29,11 +33,15 @@ signals:
   void previewShown(const QString &path);
 
 private:
+  // Enter in the name field (or in its completer's list) with the path of an existing file
+  // there: the dialog opens that file, wherever it is.
+  bool openTypedFile();
   void showPreview(const QString &path);
   void previewLoaded(const QString &path, const pictures::LoadResult &result);
 
   QLabel *preview_ = nullptr;
   PictureLoader *loader_ = nullptr;
+  QLineEdit *nameEdit_ = nullptr;
 };
 
 } // namespace tintwell

@@ -7,14 +7,18 @@
 #include "Widgets.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -133,6 +137,8 @@ private slots:
   void newestRequestWins();
   void exitDuringALoad();
   void dialogPreviewsTheSelectedFile();
+  void dialogEnterOpensATypedPath_data();
+  void dialogEnterOpensATypedPath();
   void dialogOpensInTheLastPictureFolder();
 
 private:
@@ -494,6 +500,59 @@ void PreviewTest::dialogPreviewsTheSelectedFile() {
   QCOMPARE(dialog->previewPane()->pixmap().size(), QSize(150, 100));
   emit dialog->currentChanged(dir_.path());
   QVERIFY(dialog->previewPane()->pixmap().isNull());
+}
+
+void PreviewTest::dialogEnterOpensATypedPath_data() {
+  QTest::addColumn<bool>("completerShowing");
+  QTest::newRow("completer showing") << true;
+  QTest::newRow("completer hidden") << false;
+}
+
+void PreviewTest::dialogEnterOpensATypedPath() {
+  QFETCH(bool, completerShowing);
+  Window w;
+  // A full path to a file in another folder, where a folder and another file also match.
+  QTemporaryDir other;
+  QVERIFY(other.isValid());
+  QVERIFY(QDir(other.path()).mkdir("shot1.png folder"));
+  const QString path = writePicture(other, "shot1.png", {30, 20}, "PNG");
+  writePicture(other, "shot10.png", {30, 20}, "PNG");
+  auto &dialog = static_cast<PictureDialog &>(w.form->OpenPictureDialog());
+  dialog.setDirectory(dir_.path());
+  QString atEnter;
+  QTimer::singleShot(0, &dialog, [&] {
+    // Whatever Enter does, the dialog does not outlive the test.
+    const auto closeAfterwards = qScopeGuard([&dialog] {
+      QTimer::singleShot(0, &dialog, [&dialog] {
+        if (dialog.isVisible()) dialog.reject();
+      });
+    });
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit && edit->completer());
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    edit->setText(path);
+    QWidget *target = edit;
+    if (completerShowing) {
+      QCompleter *completer = edit->completer();
+      completer->setCompletionPrefix(path);
+      completer->complete();
+      QTRY_VERIFY(completer->popup()->isVisible() && completer->completionCount() == 2);
+      // The pointer resting on the list marks a row: the folder's, listed after the file.
+      completer->popup()->setCurrentIndex(completer->completionModel()->index(1, 0));
+      // Marked by the pointer, not chosen with the keys: the field keeps what was typed.
+      edit->setText(path);
+      target = completer->popup();
+    }
+    atEnter = edit->text();
+    QTest::keyClick(target, Qt::Key_Return);
+  });
+  const int result = dialog.exec();
+  QCOMPARE(atEnter, path);
+  QCOMPARE(result, int(QDialog::Accepted));
+  QCOMPARE(dialog.selectedFiles(), QStringList{path});
 }
 
 void PreviewTest::dialogOpensInTheLastPictureFolder() {
