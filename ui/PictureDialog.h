@@ -22,15 +22,15 @@ public:
 
   void done(int result) override;
 
-protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
-
   // True while the selected file's preview is being made.
   bool isLoadingPreview() const;
 
 signals:
   // The preview pane shows the file's picture, or "No preview".
   void previewShown(const QString &path);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   // Enter in the name field (or in its completer's list) with the path of an existing file
