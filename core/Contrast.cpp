@@ -11,33 +11,6 @@
 
 namespace tintwell {
 
-namespace {
-
-// One sRGB channel, 0..255, on the linear light scale 0..1. WCAG 2.x gives
-// the break of the sRGB curve as 0.03928; for 8-bit values it falls between
-// 10 and 11 just like the 0.04045 of the sRGB standard, so both give the same table.
-double linearise(std::uint8_t v) noexcept {
-  const double c = v / 255.0;
-  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-const std::array<double, 256> &linearTable() noexcept {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i)
-      t[i] = linearise(static_cast<std::uint8_t>(i));
-    return t;
-  }();
-  return table;
-}
-
-} // namespace
-
-double relativeLuminance(Rgb c) noexcept {
-  const auto &lin = linearTable();
-  return 0.2126 * lin[c.r] + 0.7152 * lin[c.g] + 0.0722 * lin[c.b];
-}
-
 double contrastRatio(Rgb a, Rgb b) noexcept {
   double la = relativeLuminance(a);
   double lb = relativeLuminance(b);

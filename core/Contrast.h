@@ -5,15 +5,13 @@
 #pragma once
 
 #include "Colour.h"
+#include "Srgb.h"
 
 #include <optional>
 #include <span>
 #include <string>
 
 namespace tintwell {
-
-// Relative luminance of an 8-bit sRGB colour, 0.0 (black) to 1.0 (white).
-double relativeLuminance(Rgb c) noexcept;
 
 // Contrast ratio of two colours, (lighter + 0.05) / (darker + 0.05): 1.0 for
 // equal colours up to 21.0 for black on white. The order of a and b does not matter.
