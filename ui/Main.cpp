@@ -2,6 +2,7 @@
 
 #include "Colour.h"
 #include "ContrastWindow.h"
+#include "Fonts.h"
 #include "MainLayout.h"
 #include "Output.h"
 #include "Picture.h"
@@ -33,13 +34,6 @@ using tintwell::layout::Ink;
 using tintwell::layout::Kind;
 
 namespace tintwell {
-
-void installFontSubstitutions() {
-  QFont::insertSubstitutions(QString::fromUtf8(layout::kFontFace),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                              QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                              QStringLiteral("VL PGothic"), QStringLiteral("DejaVu Sans")});
-}
 
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text) {
@@ -86,13 +80,6 @@ QColor inkColour(Ink ink) {
   return {};
 }
 
-QFont faceFont(int px, bool bold) {
-  QFont f(QString::fromUtf8(layout::kFontFace));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
-
 QColor toQColor(ColourValue v) {
   const Rgb c = fromColourValue(v);
   return QColor(c.r, c.g, c.b);
@@ -129,7 +116,7 @@ void TMainForm::applyLayout() {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tintwell"));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
-  setFont(faceFont(layout::kDefaultFontPx, false));
+  setFont(windowFont(layout::kDefaultFontPx, false));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -214,7 +201,7 @@ void TMainForm::applyLayout() {
     }
     w->setObjectName(r.name);
     if (r.kind != Kind::Image) w->setGeometry(r.geometry);
-    if (r.fontPx > 0) w->setFont(faceFont(r.fontPx, r.bold));
+    if (r.fontPx > 0) w->setFont(windowFont(r.fontPx, r.bold));
     if (r.ink != Ink::Default) {
       QPalette pal = w->palette();
       const QColor c = inkColour(r.ink);
@@ -243,22 +230,20 @@ void TMainForm::applyLayout() {
   RadioButton2 = qobject_cast<QRadioButton *>(get("RadioButton2"));
 
   for (std::size_t s = 0; s < kSlots.size(); ++s) {
-    const Slot slot = kSlots[s];
-    const QString prefix(QChar::fromLatin1(slotPrefix(slot)));
-    const QString slotWord = QString::fromUtf8(slotName(slot).data());
+    const layout::GroupNames &names = layout::groups()[s];
+    const QString slotWord = QString::fromUtf8(slotName(names.slot).data());
     for (std::size_t c = 0; c < 3; ++c) {
-      const QChar ch = QChar::fromLatin1("RGB"[c]);
-      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(prefix + "Sc" + ch));
-      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(prefix + "Ed" + ch));
+      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(names.sliders[c]));
+      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(names.fields[c]));
       const QString spoken = slotWord + ' ' + QLatin1String(kChannelWord[c]);
       sliders[s * 3 + c]->setAccessibleName(spoken);
       fields[s * 3 + c]->setAccessibleName(spoken);
     }
-    pickButtons[s] = qobject_cast<QToolButton *>(byName.value("ColorPicButton" + slotWord));
+    pickButtons[s] = qobject_cast<QToolButton *>(byName.value(names.pickButton));
     pickButtons[s]->setAccessibleName(tr("Pick %1 colour").arg(slotWord));
-    if (slot != Slot::Back) {
-      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "On"));
-      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "Off"));
+    if (!names.on.isEmpty()) {
+      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.on));
+      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.off));
     }
   }
 
@@ -603,17 +588,11 @@ void TMainForm::ColorPicButtonClick(QObject *sender) {
                                                static_cast<std::uint8_t>(chosen.green()),
                                                static_cast<std::uint8_t>(chosen.blue())}));
 
-  static const std::array<std::pair<const char *, const char *>, 5> senders{{
-      {"ColorPicButtonBack", "Panel"},
-      {"ColorPicButtonText", "LabelT"},
-      {"ColorPicButtonLink", "LabelL"},
-      {"ColorPicButtonVLink", "LabelV"},
-      {"ColorPicButtonALink", "LabelA"},
-  }};
+  // The slot's pick button, or where the preview shows the slot's colour.
   const QString name = sender ? sender->objectName() : QString();
-  for (std::size_t slot = 0; slot < senders.size(); ++slot) {
-    if (name == QLatin1String(senders[slot].first) || name == QLatin1String(senders[slot].second)) {
-      setSlot(static_cast<int>(slot), c.r, c.g, c.b);
+  for (const layout::GroupNames &g : layout::groups()) {
+    if (name == g.pickButton || name == g.sample) {
+      setSlot(static_cast<int>(g.slot), c.r, c.g, c.b);
       return;
     }
   }

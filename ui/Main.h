@@ -120,10 +120,6 @@ private:
 
 namespace tintwell {
 
-// Maps the window's font faces onto faces installed here. Call once after
-// the application object exists.
-void installFontSubstitutions();
-
 // The character a key press types, as a classic edit control's character
 // event sees it: printable characters, Backspace (8), Enter (13), Escape
 // (27) and Ctrl+letter control characters. Keys that type nothing (arrows,
