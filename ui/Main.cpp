@@ -7,7 +7,6 @@
 #include "Output.h"
 #include "Picture.h"
 #include "PictureDialog.h"
-#include "Unit1.h"
 #include "Widgets.h"
 
 #include <QApplication>
@@ -97,11 +96,11 @@ std::optional<QString> droppedFile(const QMimeData *mime) {
 
 } // namespace
 
-TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
+TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      desktop_(desktop ? std::move(desktop) : std::make_unique<Desktop>()) {
+      desktop_(desktop ? std::move(desktop) : std::make_unique<WindowServices>()) {
   applyLayout();
   connectHandlers();
 }
@@ -389,10 +388,7 @@ void TMainForm::BitBtnEXTClick(QObject *) {
 }
 
 void TMainForm::ButtonVerClick(QObject *) {
-  Form1 = new TForm1(this);
-  Form1->exec();
-  Form1->deleteLater();
-  Form1 = nullptr;
+  desktop_->runVersionBox(this, Form1);
 }
 
 void TMainForm::EditKeyPress(QObject *, char32_t &key) {

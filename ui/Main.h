@@ -10,7 +10,7 @@
 #pragma once
 
 #include "Colour.h"
-#include "Desktop.h"
+#include "WindowServices.h"
 
 #include <QWidget>
 
@@ -20,6 +20,7 @@
 #include <optional>
 
 class QColorDialog;
+class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -37,12 +38,12 @@ class PictureButton;
 
 } // namespace tintwell
 
-class TForm1;
-
 class TMainForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TMainForm(std::unique_ptr<tintwell::Desktop> desktop = nullptr,
+  // The window asks `desktop` for dialogs, the clipboard and the version
+  // box; without one it runs Qt's own and has no version box.
+  explicit TMainForm(std::unique_ptr<tintwell::WindowServices> desktop = nullptr,
                      QWidget *parent = nullptr);
   ~TMainForm() override;
 
@@ -82,9 +83,9 @@ public:
   QColorDialog &ColorDialog1();
   QFileDialog &OpenPictureDialog();
   // The version box while it is open.
-  TForm1 *Form1 = nullptr;
+  QDialog *Form1 = nullptr;
 
-  tintwell::Desktop &desktop() { return *desktop_; }
+  tintwell::WindowServices &desktop() { return *desktop_; }
 
   // What the preview shows of each colour (panel, sample words, picture); an
   // empty function, the default, shows the colours themselves. Changes only
@@ -112,7 +113,7 @@ private:
   void removePicture();
   bool showPicture(const QString &path);
 
-  std::unique_ptr<tintwell::Desktop> desktop_;
+  std::unique_ptr<tintwell::WindowServices> desktop_;
   QColorDialog *colorDialog_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
   QPoint imageCorner_;
