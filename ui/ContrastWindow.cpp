@@ -1,22 +1,18 @@
 #include "ContrastWindow.h"
 
 #include "Main.h"
-#include "Widgets.h"
+#include "PageFace.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -91,7 +87,7 @@ QString ContrastWindow::failText() {
   return QStringLiteral("\u2717 fail");
 }
 
-ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
+ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent) : QDialog(parent), face_(&face) {
   setObjectName(QStringLiteral("ContrastWindow"));
   setWindowTitle(tr("Contrast"));
   setModal(false);
@@ -217,31 +213,27 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   layout->addWidget(message);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  // Live: every recalculation, every picture change.
-  connect(&form_, &TMainForm::recalculated, this, [this](const Palette &p) {
+  // Live: one refresh for each change the face announces.
+  connect(&face, &PageFace::coloursChanged, this, [this] {
     message->clear();
     message->hide();
-    showColours(p);
+    if (face_) showColours(face_->colours());
   });
-  connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
+  connect(&face, &PageFace::pictureChanged, this, [this] {
     if (isVisible()) showPictureFigures();
   });
-  form_.Image->installEventFilter(this);
 
-  showColours(currentColours(form_));
+  showColours(face.colours());
 }
 
 Palette ContrastWindow::currentColours(const TMainForm &form) {
-  Palette p;
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    p.setChannel(i, static_cast<std::uint8_t>(form.sliders[i]->value()));
-  return p;
+  return form.face().colours();
 }
 
 ContrastWindow *ContrastWindow::open(TMainForm &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
-    w = new ContrastWindow(form);
+    w = new ContrastWindow(form.face(), &form);
     w->adjustSize();
     // Beside the main window, on its right where the screen has room.
     const QRect main = form.frameGeometry();
@@ -269,7 +261,7 @@ void ContrastWindow::showColours(const Palette &colours) {
 }
 
 void ContrastWindow::showEvent(QShowEvent *event) {
-  colours_ = currentColours(form_);
+  if (face_) colours_ = face_->colours();
   refresh();
   QDialog::showEvent(event);
 }
@@ -278,18 +270,6 @@ void ContrastWindow::hideEvent(QHideEvent *event) {
   // Closing the window ends the simulation; the main window being minimised does not.
   if (!event->spontaneous()) visionChoice->setCurrentIndex(0);
   QDialog::hideEvent(event);
-}
-
-bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == form_.Image && isVisible()) {
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide: showPictureFigures(); break;
-    default: break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void ContrastWindow::refresh() {
@@ -321,28 +301,18 @@ void ContrastWindow::refresh() {
 }
 
 const std::vector<Rgba> &ContrastWindow::visiblePixels() {
-  const ImageBox &box = *form_.Image;
-  const bool visible = box.hasPicture() && !box.size().isEmpty() && box.isVisibleTo(&form_);
-  if (!visible) {
+  const QImage shown = face_ ? face_->shownPicture() : QImage();
+  if (shown.isNull()) {
     pixels_.clear();
     pixelsKey_ = 0;
     return pixels_;
   }
-  const qreal dpr = box.devicePixelRatioF();
-  const QSize size = box.size() * dpr;
-  if (box.picture().cacheKey() == pixelsKey_ && size == pixelsSize_) return pixels_;
+  if (shown.cacheKey() == pixelsKey_) return pixels_;
 
-  // Drawn as the box draws it: stretched to the box, smoothly.
-  QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-  drawn.fill(Qt::transparent);
-  {
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(drawn.rect(), box.picture());
-  }
-  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  const QImage drawn = shown.convertToFormat(QImage::Format_ARGB32);
   pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()));
+  pixels_.reserve(static_cast<std::size_t>(drawn.width()) *
+                  static_cast<std::size_t>(drawn.height()));
   for (int y = 0; y < drawn.height(); ++y) {
     const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
     for (int x = 0; x < drawn.width(); ++x)
@@ -350,8 +320,7 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
           {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
            static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
   }
-  pixelsKey_ = box.picture().cacheKey();
-  pixelsSize_ = size;
+  pixelsKey_ = shown.cacheKey();
   return pixels_;
 }
 
@@ -372,7 +341,8 @@ void ContrastWindow::showPictureFigures() {
 }
 
 void ContrastWindow::fix(Slot slot) {
-  const Palette p = currentColours(form_);
+  if (!face_) return;
+  const Palette p = face_->colours();
   std::vector<ContrastNeed> needs{{p[Slot::Back], kContrastAA}};
   if (slot != Slot::Text && slot != Slot::Back) needs.push_back({p[Slot::Text], kLinkAgainstText});
   const auto fixed = nearestPassingLightness(p[slot], needs);
@@ -388,10 +358,7 @@ void ContrastWindow::fix(Slot slot) {
   }
   message->clear();
   message->hide();
-  const auto base = static_cast<std::size_t>(slot) * 3;
-  form_.sliders[base + 0]->setValue(fixed->r);
-  form_.sliders[base + 1]->setValue(fixed->g);
-  form_.sliders[base + 2]->setValue(fixed->b);
+  face_->setColour(slot, *fixed);
 }
 
 void ContrastWindow::setVision(Vision v) {
@@ -400,24 +367,11 @@ void ContrastWindow::setVision(Vision v) {
     visionChoice->setCurrentIndex(index); // comes back here
     return;
   }
+  if (!face_) return;
   if (v == Vision::Normal)
-    form_.setPreviewFilter({});
+    face_->setPreviewFilter({});
   else
-    form_.setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
-}
-
-void installContrastCheck(TMainForm &form) {
-  auto *action = new QAction(QObject::tr("Contrast\u2026"), &form);
-  action->setObjectName(QStringLiteral("ContrastAction"));
-  action->setShortcut(QKeySequence(Qt::Key_F7));
-  action->setShortcutContext(Qt::WindowShortcut);
-  // F7 anywhere in the main window; a function key types nothing, so the
-  // channel fields never see it.
-  form.addAction(action);
-  // The preview's context menu, also over its words and its picture.
-  form.Panel->addAction(action);
-  form.Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action, &QAction::triggered, &form, [&form] { ContrastWindow::open(form); });
+    face_->setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
 }
 
 } // namespace tintwell

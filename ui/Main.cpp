@@ -5,10 +5,12 @@
 #include "Fonts.h"
 #include "MainLayout.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "Widgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDropEvent>
@@ -96,19 +98,76 @@ std::optional<QString> droppedFile(const QMimeData *mime) {
 
 } // namespace
 
+// The face the window shows other windows.
+class TMainForm::Face : public PageFace {
+public:
+  explicit Face(TMainForm &form) : form_(form) {}
+
+  Palette colours() const override {
+    Palette p;
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      p.setChannel(i, static_cast<std::uint8_t>(form_.sliders[i]->value()));
+    return p;
+  }
+
+  void setColour(Slot slot, Rgb colour) override;
+
+  QImage shownPicture() const override {
+    return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
+  }
+
+  void setPreviewFilter(std::function<Rgb(Rgb)> filter) override {
+    form_.setPreviewFilter(std::move(filter));
+  }
+
+private:
+  TMainForm &form_;
+};
+
+class TMainForm::Batch {
+public:
+  explicit Batch(TMainForm &form) : form_(form) { ++form_.batchDepth_; }
+  ~Batch() {
+    --form_.batchDepth_;
+    form_.flushNotices();
+  }
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+
+private:
+  TMainForm &form_;
+};
+
+void TMainForm::Face::setColour(Slot slot, Rgb colour) {
+  Batch batch(form_);
+  form_.setSlot(static_cast<int>(slot), colour.r, colour.g, colour.b);
+}
+
 TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      desktop_(desktop ? std::move(desktop) : std::make_unique<WindowServices>()) {
+      desktop_(desktop ? std::move(desktop) : std::make_unique<WindowServices>()),
+      face_(std::make_unique<Face>(*this)) {
   applyLayout();
   connectHandlers();
 }
 
-TMainForm::~TMainForm() {
-  // Windows that watch this window's controls go first, while this is still a TMainForm: the
-  // controls send them events as they are torn down.
-  qDeleteAll(findChildren<tintwell::ContrastWindow *>(Qt::FindDirectChildrenOnly));
+TMainForm::~TMainForm() = default;
+
+PageFace &TMainForm::face() {
+  return *face_;
+}
+
+const PageFace &TMainForm::face() const {
+  return *face_;
+}
+
+void TMainForm::flushNotices() {
+  if (batchDepth_ > 0) return;
+  // Taken first: a watcher may change the colours again.
+  if (std::exchange(coloursChangedPending_, false)) emit face_->coloursChanged();
+  if (std::exchange(pictureChangedPending_, false)) emit face_->pictureChanged();
 }
 
 void TMainForm::applyLayout() {
@@ -305,8 +364,23 @@ void TMainForm::connectHandlers() {
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
-  // The Contrast window: the preview's context menu and F7.
-  installContrastCheck(*this);
+  // What the picture box shows reaches the face; the connection ends with the face.
+  connect(Image, &ImageBox::pictureChanged, face_.get(), [this] {
+    pictureChangedPending_ = true;
+    flushNotices();
+  });
+
+  // The Contrast window: F7 anywhere in the window (a function key types
+  // nothing, so the channel fields never see it) and the preview's context
+  // menu, also over its words and its picture.
+  auto *contrast = new QAction(tr("Contrast\u2026"), this);
+  contrast->setObjectName(QStringLiteral("ContrastAction"));
+  contrast->setShortcut(QKeySequence(Qt::Key_F7));
+  contrast->setShortcutContext(Qt::WindowShortcut);
+  addAction(contrast);
+  Panel->addAction(contrast);
+  Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*this); });
 }
 
 QColorDialog &TMainForm::ColorDialog1() {
@@ -365,6 +439,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       auto *drop = static_cast<QDropEvent *>(event);
       if (const auto path = droppedFile(drop->mimeData())) {
         drop->acceptProposedAction();
+        Batch batch(*this);
         removePicture();
         showPicture(*path);
       }
@@ -423,6 +498,7 @@ void TMainForm::EditExit(QObject *sender) {
                             .arg(field->accessibleName(), field->text()));
   }
 
+  Batch batch(*this);
   const Palette p = fieldPalette();
   for (std::size_t i = 0; i < kChannelCount; ++i)
     sliders[i]->setValue(p.channel(i));
@@ -491,6 +567,8 @@ void TMainForm::TagOut() {
   EditHTML->setText(QString::fromLatin1(bodyTag(p)));
   EditHTML->setCursorPosition(0);
   emit recalculated(p);
+  coloursChangedPending_ = true;
+  flushNotices();
 }
 
 void TMainForm::RadioClick(QObject *) {
@@ -517,9 +595,15 @@ void TMainForm::ButtonTXTClick(QObject *) {
 }
 
 void TMainForm::ButtonIMGClick(QObject *) {
-  removePicture();
+  {
+    Batch batch(*this);
+    removePicture();
+  }
   OpenPictureDialog().setWindowTitle(QStringLiteral("Image File"));
-  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
+  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) {
+    Batch batch(*this);
+    showPicture(*path);
+  }
 }
 
 void TMainForm::removePicture() {
@@ -588,6 +672,7 @@ void TMainForm::ColorPicButtonClick(QObject *sender) {
   const QString name = sender ? sender->objectName() : QString();
   for (const layout::GroupNames &g : layout::groups()) {
     if (name == g.pickButton || name == g.sample) {
+      Batch batch(*this);
       setSlot(static_cast<int>(g.slot), c.r, c.g, c.b);
       return;
     }

@@ -34,6 +34,7 @@ class QFrame;
 namespace tintwell {
 
 class ImageBox;
+class PageFace;
 class PictureButton;
 
 } // namespace tintwell
@@ -87,6 +88,11 @@ public:
 
   tintwell::WindowServices &desktop() { return *desktop_; }
 
+  // What other windows see of this one: the colours, the shown picture and
+  // the preview filter, never a control.
+  tintwell::PageFace &face();
+  const tintwell::PageFace &face() const;
+
   // What the preview shows of each colour (panel, sample words, picture); an
   // empty function, the default, shows the colours themselves. Changes only
   // the display: colour values, sliders, fields and texts stay as they are.
@@ -100,6 +106,15 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  class Face;
+  // Holds the face's notices while a handler runs, so that one user action
+  // (a colour pick, a committed field, a Fix) gives one notice of each kind.
+  class Batch;
+  void flushNotices();
+  int batchDepth_ = 0;
+  bool coloursChangedPending_ = false;
+  bool pictureChangedPending_ = false;
+
   // The preview's colours as of the last recalculation, through the filter.
   void paintPreview();
   std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
@@ -114,6 +129,8 @@ private:
   bool showPicture(const QString &path);
 
   std::unique_ptr<tintwell::WindowServices> desktop_;
+  // Destroyed before the controls, so that watchers lose the face first.
+  std::unique_ptr<Face> face_;
   QColorDialog *colorDialog_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
   QPoint imageCorner_;
