@@ -328,12 +328,29 @@ void ContrastWindow::showPictureFigures() {
   const std::vector<Rgba> &pixels = visiblePixels();
   pictureNote->setVisible(pixels.empty());
   pictureFigures_->setVisible(!pixels.empty());
-  std::vector<Rgb> seen;
-  seen.reserve(pixels.size());
-  for (const Rgba &px : pixels)
-    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  const Rgb back = colours_[Slot::Back];
+  if (seenFrom_ != pixelsKey_ || seenBack_ != back) {
+    std::vector<Rgb> seen;
+    seen.reserve(pixels.size());
+    for (const Rgba &px : pixels)
+      seen.push_back(overBackground(px, back));
+    // An opaque picture looks the same over any Back.
+    if (seen != seen_) {
+      seen_ = std::move(seen);
+      ++seenVersion_;
+    }
+    seenFrom_ = pixelsKey_;
+    seenBack_ = back;
+  }
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const auto spread = contrastSpread(colours_[kWords[i]], seen);
+    WordFigures &figures = wordFigures_[i];
+    const Rgb ink = colours_[kWords[i]];
+    if (figures.ink != ink || figures.seenVersion != seenVersion_) {
+      figures.spread = contrastSpread(ink, seen_);
+      figures.ink = ink;
+      figures.seenVersion = seenVersion_;
+    }
+    const auto &spread = figures.spread;
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
