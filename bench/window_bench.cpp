@@ -9,12 +9,15 @@
 // - a 256-step drag of a slider (Back R, which every figure depends on, and
 //   Link R, which moves one word's figures): the time of each step, from
 //   the slider's change to the end of its repaint, as median, 99th
-//   percentile and worst.
+//   percentile and worst, both as wall-clock time and as the CPU time the
+//   program's thread spent (on a shared machine the wall clock also counts
+//   the time other processes held the CPU).
 //
 // It finds the controls by name, opens the Contrast window as F7 does and
 // loads the picture through Load Picture, so the same source measures any
-// version of the window. Options: --picks N (default 200), --drags N
-// (default 8 drags of each slider).
+// version of the window. The picture has a transparent corner and a
+// half-transparent band, so Back shows through it. Options: --picks N
+// (default 200), --drags N (default 8 drags of each slider).
 #include "ContrastWindow.h"
 #include "Desktop.h"
 #include "Main.h"
@@ -31,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #if __has_include("PageFace.h")
@@ -88,6 +92,13 @@ double msSince(const QElapsedTimer &t) {
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// CPU time of this thread in milliseconds.
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 int intOption(int argc, char **argv, const char *name, int fallback) {
   for (int i = 1; i + 1 < argc; ++i)
     if (qstrcmp(argv[i], name) == 0) return std::max(1, atoi(argv[i + 1]));
@@ -102,13 +113,17 @@ int main(int argc, char **argv) {
   const int picks = intOption(argc, argv, "--picks", 200);
   const int drags = intOption(argc, argv, "--drags", 8);
 
-  // A 150 x 150 picture of many colours (fixed seed), shown at its own size.
+  // A 150 x 150 picture of many colours (fixed seed), shown at its own size:
+  // transparent in its top-left corner, half transparent in a band.
   QTemporaryDir dir;
-  QImage picture(150, 150, QImage::Format_RGB32);
+  QImage picture(150, 150, QImage::Format_ARGB32);
   std::mt19937 random(12);
   for (int y = 0; y < picture.height(); ++y)
-    for (int x = 0; x < picture.width(); ++x)
-      picture.setPixel(x, y, qRgb(x * 255 / 149, y * 255 / 149, static_cast<int>(random() % 256)));
+    for (int x = 0; x < picture.width(); ++x) {
+      const int alpha = x < 40 && y < 40 ? 0 : y >= 100 && y < 120 ? 128 : 255;
+      picture.setPixel(
+          x, y, qRgba(x * 255 / 149, y * 255 / 149, static_cast<int>(random() % 256), alpha));
+    }
   const QString picturePath = dir.filePath(QStringLiteral("picture.png"));
   if (!picture.save(picturePath, "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(picturePath));
@@ -150,7 +165,7 @@ int main(int argc, char **argv) {
 
   // Colour picks on the Link group: each colour differs from the last in all three channels.
   QObject *linkPick = control("ColorPicButtonLink");
-  std::vector<double> pickMs;
+  std::vector<double> pickMs, pickCpuMs;
   int pickNotices = 0;
   for (int i = 0; i < picks + 10; ++i) {
     const int v = 40 + (i % 2) * 150 + (i * 7) % 40;
@@ -158,20 +173,23 @@ int main(int argc, char **argv) {
     notices = 0;
     QElapsedTimer t;
     t.start();
+    const double cpu = cpuMs();
     form.ColorPicButtonClick(linkPick);
     settle();
     if (i < 10) continue; // warm-up
     pickMs.push_back(msSince(t));
+    pickCpuMs.push_back(cpuMs() - cpu);
     pickNotices += notices;
   }
-  const Figures pick = figures(pickMs);
-  std::printf("pick   Link, 3 channels : contrast refreshes per pick %.2f; "
-              "time median %.2f ms, p99 %.2f ms\n",
-              static_cast<double>(pickNotices) / picks, pick.median, pick.p99);
+  const Figures pick = figures(pickMs), pickCpu = figures(pickCpuMs);
+  std::printf("pick   Link, 3 channels : contrast refreshes per pick %.2f; wall median %.2f ms, "
+              "p99 %.2f ms; CPU median %.2f ms, p99 %.2f ms\n",
+              static_cast<double>(pickNotices) / picks, pick.median, pick.p99, pickCpu.median,
+              pickCpu.p99);
 
   for (const char *name : {"BScR", "LScR"}) {
     auto *slider = qobject_cast<QScrollBar *>(control(name));
-    std::vector<double> stepMs;
+    std::vector<double> stepMs, stepCpuMs;
     int stepNotices = 0;
     panelPaints.paints = contrastPaints.paints = 0;
     for (int d = 0; d < drags + 1; ++d) {
@@ -181,19 +199,22 @@ int main(int argc, char **argv) {
         notices = 0;
         QElapsedTimer t;
         t.start();
+        const double cpu = cpuMs();
         slider->setValue(v);
         settle();
         if (d == 0) continue; // warm-up
         stepMs.push_back(msSince(t));
+        stepCpuMs.push_back(cpuMs() - cpu);
         stepNotices += notices;
       }
     }
-    const Figures step = figures(stepMs);
+    const Figures step = figures(stepMs), cpu = figures(stepCpuMs);
     const auto steps = static_cast<double>(stepMs.size());
-    std::printf("drag   %s 0..255      : per step incl. repaint median %.2f ms, p99 %.2f ms, "
-                "worst %.2f ms; refreshes %.2f, panel paints %.2f, contrast paints %.2f per step\n",
-                name, step.median, step.p99, step.worst, stepNotices / steps,
-                panelPaints.paints / steps, contrastPaints.paints / steps);
+    std::printf("drag   %s 0..255      : per step incl. repaint: wall median %.2f ms, p99 %.2f ms, "
+                "worst %.2f ms; CPU median %.2f ms, p99 %.2f ms, worst %.2f ms; "
+                "refreshes %.2f, panel paints %.2f, contrast paints %.2f per step\n",
+                name, step.median, step.p99, step.worst, cpu.median, cpu.p99, cpu.worst,
+                stepNotices / steps, panelPaints.paints / steps, contrastPaints.paints / steps);
   }
   return 0;
 }
