@@ -200,7 +200,8 @@ void TMainForm::applyLayout() {
     }
     case Kind::Label: {
       auto *label = new QLabel(r.text, parent);
-      label->setAutoFillBackground(r.parent == QLatin1String("Panel"));
+      // The sample words sit on the preview, in its colour.
+      label->setAutoFillBackground(r.parent == layout::groups()[0].sample);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       w = label;
       break;
@@ -272,12 +273,16 @@ void TMainForm::applyLayout() {
 
   const auto get = [&byName](const char *name) { return byName.value(QLatin1String(name)); };
   HTMLGroup = qobject_cast<QGroupBox *>(get("HTMLGroup"));
-  Panel = qobject_cast<QFrame *>(get("Panel"));
+  // The preview and its sample words, named after the slots they show.
+  const auto sample = [&byName](Slot s) {
+    return byName.value(layout::groups()[static_cast<std::size_t>(s)].sample);
+  };
+  Panel = qobject_cast<QFrame *>(sample(Slot::Back));
   Image = qobject_cast<ImageBox *>(get("Image"));
-  LabelT = qobject_cast<QLabel *>(get("LabelT"));
-  LabelL = qobject_cast<QLabel *>(get("LabelL"));
-  LabelV = qobject_cast<QLabel *>(get("LabelV"));
-  LabelA = qobject_cast<QLabel *>(get("LabelA"));
+  LabelT = qobject_cast<QLabel *>(sample(Slot::Text));
+  LabelL = qobject_cast<QLabel *>(sample(Slot::Link));
+  LabelV = qobject_cast<QLabel *>(sample(Slot::VLink));
+  LabelA = qobject_cast<QLabel *>(sample(Slot::ALink));
   Button2 = qobject_cast<QPushButton *>(get("Button2"));
   ButtonIMG = qobject_cast<QPushButton *>(get("ButtonIMG"));
   ButtonTXT = qobject_cast<QPushButton *>(get("ButtonTXT"));
