@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tintwell {
 
@@ -58,6 +59,17 @@ struct ContrastSpread {
 // The spread of contrastRatio(ink, pixel) over the pixels; nothing when there
 // are no pixels.
 std::optional<ContrastSpread> contrastSpread(Rgb ink, std::span<const Rgb> seen);
+
+// The same spread for many inks over one set of background colours: their
+// luminances are sorted once, and each spread then takes a few binary searches.
+class ContrastBackdrop {
+public:
+  explicit ContrastBackdrop(std::span<const Rgb> seen);
+  std::optional<ContrastSpread> spread(Rgb ink) const;
+
+private:
+  std::vector<double> luminances_; // ascending
+};
 
 // --- moving a colour until it passes --------------------------------------------
 

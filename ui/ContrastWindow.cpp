@@ -334,23 +334,15 @@ void ContrastWindow::showPictureFigures() {
     seen.reserve(pixels.size());
     for (const Rgba &px : pixels)
       seen.push_back(overBackground(px, back));
-    // An opaque picture looks the same over any Back.
     if (seen != seen_) {
       seen_ = std::move(seen);
-      ++seenVersion_;
+      backdrop_ = ContrastBackdrop(seen_);
     }
     seenFrom_ = pixelsKey_;
     seenBack_ = back;
   }
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    WordFigures &figures = wordFigures_[i];
-    const Rgb ink = colours_[kWords[i]];
-    if (figures.ink != ink || figures.seenVersion != seenVersion_) {
-      figures.spread = contrastSpread(ink, seen_);
-      figures.ink = ink;
-      figures.seenVersion = seenVersion_;
-    }
-    const auto &spread = figures.spread;
+    const auto spread = backdrop_.spread(colours_[kWords[i]]);
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));

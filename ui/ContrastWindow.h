@@ -103,19 +103,13 @@ private:
   Palette colours_{};
   qint64 pixelsKey_ = 0;
   std::vector<Rgba> pixels_;
-  // The picture's pixels as seen over Back, and each word's figures over
-  // them: kept while what they are made from holds, so that a slider step
-  // recomputes only what it changes.
+  // The picture's pixels as seen over Back, and the backdrop the words'
+  // figures are read from: kept while the picture and Back hold, and while
+  // the seen pixels do (an opaque picture looks the same over any Back).
   std::vector<Rgb> seen_;
   qint64 seenFrom_ = 0; // pixelsKey_ that seen_ was made from
   std::optional<Rgb> seenBack_;
-  std::uint64_t seenVersion_ = 0; // counts the changes of seen_
-  struct WordFigures {
-    std::optional<Rgb> ink;
-    std::uint64_t seenVersion = 0;
-    std::optional<ContrastSpread> spread;
-  };
-  std::array<WordFigures, 4> wordFigures_{};
+  ContrastBackdrop backdrop_{{}};
 };
 
 } // namespace tintwell
