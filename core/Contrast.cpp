@@ -58,6 +58,29 @@ ContrastBackdrop::ContrastBackdrop(std::span<const Rgb> seen) {
   std::sort(luminances_.begin(), luminances_.end());
 }
 
+PictureBackdrop::PictureBackdrop(std::span<const Rgba> pixels) {
+  for (const Rgba &px : pixels) {
+    if (px.a == 255)
+      opaque_.push_back(relativeLuminance({px.r, px.g, px.b}));
+    else
+      seeThrough_.push_back(px);
+  }
+  std::sort(opaque_.begin(), opaque_.end());
+}
+
+ContrastBackdrop PictureBackdrop::over(Rgb back) const {
+  std::vector<double> shown;
+  shown.reserve(seeThrough_.size());
+  for (const Rgba &px : seeThrough_)
+    shown.push_back(relativeLuminance(overBackground(px, back)));
+  std::sort(shown.begin(), shown.end());
+  ContrastBackdrop backdrop;
+  backdrop.luminances_.resize(opaque_.size() + shown.size());
+  std::merge(opaque_.begin(), opaque_.end(), shown.begin(), shown.end(),
+             backdrop.luminances_.begin());
+  return backdrop;
+}
+
 std::optional<ContrastSpread> ContrastBackdrop::spread(Rgb ink) const {
   if (luminances_.empty()) return std::nullopt;
   // The ratio falls as a background's luminance rises towards the ink's and

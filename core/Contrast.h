@@ -68,7 +68,22 @@ public:
   std::optional<ContrastSpread> spread(Rgb ink) const;
 
 private:
+  friend class PictureBackdrop;
+  ContrastBackdrop() = default;
   std::vector<double> luminances_; // ascending
+};
+
+// The backdrop a picture gives over a page background: its opaque pixels
+// are sorted once, and each background then sorts only the pixels it shows
+// through. over(back) is ContrastBackdrop of every overBackground(pixel, back).
+class PictureBackdrop {
+public:
+  explicit PictureBackdrop(std::span<const Rgba> pixels);
+  ContrastBackdrop over(Rgb back) const;
+
+private:
+  std::vector<double> opaque_; // their luminances, ascending
+  std::vector<Rgba> seeThrough_;
 };
 
 // --- moving a colour until it passes --------------------------------------------

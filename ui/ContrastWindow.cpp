@@ -329,17 +329,14 @@ void ContrastWindow::showPictureFigures() {
   pictureNote->setVisible(pixels.empty());
   pictureFigures_->setVisible(!pixels.empty());
   const Rgb back = colours_[Slot::Back];
-  if (seenFrom_ != pixelsKey_ || seenBack_ != back) {
-    std::vector<Rgb> seen;
-    seen.reserve(pixels.size());
-    for (const Rgba &px : pixels)
-      seen.push_back(overBackground(px, back));
-    if (seen != seen_) {
-      seen_ = std::move(seen);
-      backdrop_ = ContrastBackdrop(seen_);
-    }
-    seenFrom_ = pixelsKey_;
-    seenBack_ = back;
+  if (backdropFrom_ != pixelsKey_) {
+    picture_ = PictureBackdrop(pixels);
+    backdropBack_.reset();
+  }
+  if (backdropFrom_ != pixelsKey_ || backdropBack_ != back) {
+    backdrop_ = picture_.over(back);
+    backdropFrom_ = pixelsKey_;
+    backdropBack_ = back;
   }
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const auto spread = backdrop_.spread(colours_[kWords[i]]);

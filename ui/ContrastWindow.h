@@ -103,13 +103,12 @@ private:
   Palette colours_{};
   qint64 pixelsKey_ = 0;
   std::vector<Rgba> pixels_;
-  // The picture's pixels as seen over Back, and the backdrop the words'
-  // figures are read from: kept while the picture and Back hold, and while
-  // the seen pixels do (an opaque picture looks the same over any Back).
-  std::vector<Rgb> seen_;
-  qint64 seenFrom_ = 0; // pixelsKey_ that seen_ was made from
-  std::optional<Rgb> seenBack_;
-  ContrastBackdrop backdrop_{{}};
+  // The picture, and the backdrop it gives over Back that the words' figures
+  // are read from: kept while the picture and Back hold.
+  PictureBackdrop picture_{std::span<const Rgba>{}};
+  ContrastBackdrop backdrop_{std::span<const Rgb>{}};
+  qint64 backdropFrom_ = 0; // pixelsKey_ that picture_ and backdrop_ were made from
+  std::optional<Rgb> backdropBack_;
 };
 
 } // namespace tintwell

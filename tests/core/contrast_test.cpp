@@ -242,7 +242,34 @@ TEST(ContrastSpread, BackdropAgreesWithTheDefinition) {
       ASSERT_EQ(spread->median, expected.median) << "round " << round << ", " << seen.size();
     }
   }
-  EXPECT_FALSE(ContrastBackdrop({}).spread(hex(0x336699)));
+  EXPECT_FALSE(ContrastBackdrop(std::span<const Rgb>{}).spread(hex(0x336699)));
+}
+
+// A picture over a background: opaque, transparent and half-transparent
+// pixels give the spread of the colours seen, over any background.
+TEST(ContrastSpread, PictureBackdropIsThePictureAsSeen) {
+  std::mt19937 random(11);
+  const std::uint8_t alphas[] = {0, 1, 51, 128, 254, 255, 255};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<Rgba> pixels(1 + random() % 50);
+    for (Rgba &px : pixels)
+      px = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+            static_cast<std::uint8_t>(random()), alphas[random() % 7]};
+    const PictureBackdrop picture(pixels);
+    for (const Rgb back : {hex(0x000000), hex(0xFFFFFF), hex(0x3366CC)}) {
+      std::vector<Rgb> seen;
+      for (const Rgba &px : pixels)
+        seen.push_back(overBackground(px, back));
+      for (const Rgb ink : {hex(0x000000), hex(0xFFFFFF), hex(0xCC2200), seen.front()}) {
+        const auto spread = picture.over(back).spread(ink);
+        const ContrastSpread expected = spreadByDefinition(ink, seen);
+        ASSERT_TRUE(spread);
+        ASSERT_EQ(spread->lowest, expected.lowest) << "round " << round;
+        ASSERT_EQ(spread->median, expected.median) << "round " << round;
+      }
+    }
+  }
+  EXPECT_FALSE(PictureBackdrop(std::span<const Rgba>{}).over(hex(0xFFFFFF)).spread(hex(0x000000)));
 }
 
 // --- moving a colour until it passes -------------------------------------------------
