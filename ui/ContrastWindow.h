@@ -36,6 +36,8 @@ class ContrastWindow : public QDialog {
 public:
   // A window that watches `face`; `parent` owns it.
   ContrastWindow(PageFace &face, QWidget *parent);
+  // The main window's: it watches the main window's face and belongs to it.
+  explicit ContrastWindow(TMainForm &form);
 
   // Opens the main window's Contrast window, creating it on first use, and
   // brings it to the front.
@@ -110,5 +112,12 @@ private:
   qint64 backdropFrom_ = 0; // pixelsKey_ that picture_ and backdrop_ were made from
   std::optional<Rgb> backdropBack_;
 };
+
+// Where the Contrast window's frame goes: beside the main window's frame
+// where the available area has room (right, then left), else below or above
+// it, else where it covers least of it; always wholly inside the available
+// area, or at its top-left corner when larger, so its title bar stays
+// reachable. All in the screen's logical pixels.
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
 
 } // namespace tintwell
