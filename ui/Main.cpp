@@ -541,6 +541,11 @@ void TMainForm::ButtonIMGClick(QObject *) {
   if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
 }
 
+void TMainForm::openPicture(const QString &path) {
+  removePicture();
+  showPicture(path);
+}
+
 void TMainForm::removePicture() {
   // Without a picture the box sizes itself to nothing at its corner.
   Image->clearPicture();
