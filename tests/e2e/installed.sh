@@ -77,7 +77,7 @@ picture_area=58,80,150,150
 
 step "start with $(basename "$picture"): the picture shows"
 shot=$out/installed-picture.png
-start_program "$program" "$out/installed.log" "$picture"
+start_program "$program" "$out/installed.log" -- "$picture"
 green() { "$grab" --window "$WIN" --out "$shot" --any "$picture_area=00C000" 2>"$E2E_WORK/grab.err"; }
 wait_until green || fail "no picture in the preview (screenshot: $shot): $(cat "$E2E_WORK/grab.err")"
 if xdotool search --onlyvisible --name '^Load Picture$' >/dev/null 2>&1; then
@@ -89,7 +89,7 @@ stop_program
 # load_error_box PICTURE WHAT: starting with PICTURE brings up the "Load
 # Picture" message box over the window, and no picture shows.
 load_error_box() {
-  start_program "$program" "$out/installed-error.log" "$1"
+  start_program "$program" "$out/installed-error.log" -- "$1"
   local box
   box_shown() { box=$(xdotool search --onlyvisible --name '^Load Picture$' 2>/dev/null | head -n 1); }
   wait_until box_shown || fail "$2: expected a window titled \"Load Picture\", none came"

@@ -60,15 +60,22 @@ wait_until() {
   done
 }
 
-# start_program EXE LOGFILE [VAR=VALUE...]: starts the program with the extra
-# environment, waits for its main window, sets PROGRAM_PID and WIN.
+# start_program EXE LOGFILE [VAR=VALUE...] [-- ARG...]: starts the program
+# with the extra environment and arguments, waits for its main window, sets
+# PROGRAM_PID and WIN.
 PROGRAM_PID=
 WIN=
 start_program() {
   local exe=$1 log=$2
   shift 2
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
   [ -x "$exe" ] || fail "program not found: $exe"
-  env QT_QPA_PLATFORM=xcb "$@" "$exe" >"$log" 2>&1 &
+  env QT_QPA_PLATFORM=xcb "${vars[@]}" "$exe" "$@" >"$log" 2>&1 &
   PROGRAM_PID=$!
   local deadline=$((SECONDS + E2E_WAIT))
   until WIN=$(xdotool search --onlyvisible --name '^Tintwell$' 2>/dev/null | head -n 1) &&
