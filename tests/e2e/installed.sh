@@ -2,10 +2,11 @@
 # The Debian package, as installed: scripts/package.sh builds it (lintian
 # errors fail it), its control data and file list are checked, and it is
 # unpacked into a scratch root (dpkg-deb -x). The unpacked /usr/bin/tintwell
-# prints its version and, started with an EMF picture on the X display, shows
+# prints its version and, started with an EMF picture in the session, shows
 # the picture: the metafile helper is found in the unpacked
 # /usr/libexec/tintwell. Without that helper the same start reports the
-# picture in a message box, as it does for a file that does not exist.
+# picture in the "Load Picture" message box, as it does for a file that does
+# not exist. Runs in a session of session.sh.
 #
 #   installed.sh TOP OUT_DIR TOOLS_DIR VERSION PICTURE.emf
 #
@@ -14,10 +15,11 @@
 source "$(dirname "$0")/lib.sh"
 
 [ $# -eq 5 ] || fail "usage: installed.sh TOP OUT_DIR TOOLS_DIR VERSION PICTURE.emf"
-top=$1 out=$2 grab=$3/e2e_grab version=$4 picture=$5
-require_tools xdotool dpkg-deb
+top=$1 out=$2 version=$4 picture=$5
+E2E_GRAB=$3/e2e_grab
+require_tools dpkg-deb
 mkdir -p "$out"
-E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-installed.png
+E2E_FAILSHOT=$out/failed-installed-$SYSTEM.png
 
 step "build the package"
 "$top/scripts/package.sh" "$out" "$out/build" >"$out/package.log" 2>&1 ||
@@ -63,7 +65,7 @@ step "unpacked into a scratch root"
 root=$E2E_WORK/root
 dpkg-deb -x "$deb" "$root"
 program=$root/usr/bin/tintwell
-seen=$(env -u DISPLAY "$program" --version) || fail "tintwell --version failed"
+seen=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version) || fail "tintwell --version failed"
 [ "$seen" = "Tintwell $version" ] || fail "tintwell --version: expected \"Tintwell $version\", saw \"$seen\""
 echo "ok: --version prints \"$seen\""
 grep -q "Tintwell $version" <(zcat "$root/usr/share/man/man1/tintwell.1.gz") ||
@@ -76,24 +78,29 @@ echo "ok: the manual page and the metadata carry $version"
 picture_area=58,80,150,150
 
 step "start with $(basename "$picture"): the picture shows"
-shot=$out/installed-picture.png
+shot=$out/installed-picture-$SYSTEM.png
 start_program "$program" "$out/installed.log" -- "$picture"
-green() { "$grab" --window "$WIN" --out "$shot" --any "$picture_area=00C000" 2>"$E2E_WORK/grab.err"; }
-wait_until green || fail "no picture in the preview (screenshot: $shot): $(cat "$E2E_WORK/grab.err")"
-if xdotool search --onlyvisible --name '^Load Picture$' >/dev/null 2>&1; then
+wait_until check_window "$shot" --any "$picture_area=00C000" ||
+  fail "no picture in the preview (screenshot: $shot): $(cat "$E2E_WORK/grab.err")"
+! window_shown "Load Picture" 2>/dev/null ||
   fail "a \"Load Picture\" message came up; program output: $(cat "$out/installed.log")"
-fi
 echo "ok: the picture shows (screenshot: $shot)"
 stop_program
 
 # load_error_box PICTURE WHAT: starting with PICTURE brings up the "Load
-# Picture" message box over the window, and no picture shows.
+# Picture" message box beside the main window, and no picture shows. (The box
+# may take the focus before the main window has it, so the program is started
+# here rather than with start_program.)
 load_error_box() {
-  start_program "$program" "$out/installed-error.log" -- "$1"
-  local box
-  box_shown() { box=$(xdotool search --onlyvisible --name '^Load Picture$' 2>/dev/null | head -n 1); }
-  wait_until box_shown || fail "$2: expected a window titled \"Load Picture\", none came"
-  "$grab" --window "$WIN" --out "$out/installed-error.png" --any "$picture_area=00C000" 2>/dev/null &&
+  local platform=xcb
+  [ "$SYSTEM" = wayland ] && platform=wayland
+  env QT_QPA_PLATFORM=$platform "$program" "$1" >"$out/installed-error.log" 2>&1 &
+  PROGRAM_PID=$!
+  wait_until window_shown "Load Picture" ||
+    fail "$2: expected a window titled \"Load Picture\", none came; output: $(cat "$out/installed-error.log")"
+  window_shown Tintwell || fail "$2: the message box came without the main window"
+  read -r WIN_X WIN_Y WIN_W WIN_H < <(window_geometry Tintwell)
+  ! check_window "$out/installed-error-$SYSTEM.png" --any "$picture_area=00C000" ||
     fail "$2: a picture shows all the same"
   echo "ok: $2: the \"Load Picture\" box"
   stop_program
