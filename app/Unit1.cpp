@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 #include "Jpeg.h"
+#include "Version.h"
 
 #include <QFile>
 #include <QFrame>
@@ -72,7 +73,8 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   teal.setColor(QPalette::WindowText, Qt::white);
   Panel1->setPalette(teal);
 
-  Label1 = label(Panel1, "Label1", {113, 62, 82, 16}, QStringLiteral("Version 1.30"), 16);
+  Label1 = label(Panel1, "Label1", {113, 62, 82, 16},
+                 QStringLiteral("Version ") + QLatin1String(tintwell::kVersion), 16);
   QPalette black = Label1->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   Label1->setPalette(black);

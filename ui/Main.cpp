@@ -714,6 +714,14 @@ void TMainForm::ButtonIMGClick(QObject *) {
   if (const auto path = desktop_->runPictureDialog(dialog)) startLoading(*path);
 }
 
+void TMainForm::openPicture(const QString &path) {
+  {
+    Batch batch(*this);
+    removePicture();
+  }
+  startLoading(path);
+}
+
 void TMainForm::removePicture() {
   // Without a picture the box sizes itself to nothing at its corner.
   Image->clearPicture();

@@ -67,6 +67,10 @@ public:
   void Button2Click(QObject *sender);
   void ColorPicButtonClick(QObject *sender);
 
+  // Shows the picture at path in the preview as Load Picture does with a chosen
+  // file: the old picture goes, and one that cannot be shown gets the usual message.
+  void openPicture(const QString &path);
+
   // The controls, by the names the window gives them.
   QGroupBox *HTMLGroup = nullptr;
   QFrame *Panel = nullptr;

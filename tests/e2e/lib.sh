@@ -144,18 +144,25 @@ stacking() {
 
 # --- the program -----------------------------------------------------------------
 
-# start_program EXE LOGFILE [VAR=VALUE...]: starts the program with the extra
-# environment, waits until its main window shows and the desktop has given it
-# the keyboard focus; sets PROGRAM_PID and the client area WIN_X WIN_Y WIN_W WIN_H.
+# start_program EXE LOGFILE [VAR=VALUE...] [-- ARG...]: starts the program with
+# the extra environment and arguments, waits until its main window shows and
+# the desktop has given it the keyboard focus; sets PROGRAM_PID and the client
+# area WIN_X WIN_Y WIN_W WIN_H.
 PROGRAM_PID=
 WIN_X= WIN_Y= WIN_W= WIN_H=
 start_program() {
   local exe=$1 log=$2
   shift 2
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
   [ -x "$exe" ] || fail "program not found: $exe"
   local platform=xcb
   [ "$SYSTEM" = wayland ] && platform=wayland
-  env QT_QPA_PLATFORM=$platform "$@" "$exe" >"$log" 2>&1 &
+  env QT_QPA_PLATFORM=$platform "${vars[@]}" "$exe" "$@" >"$log" 2>&1 &
   PROGRAM_PID=$!
   local deadline=$((SECONDS + E2E_WAIT))
   until has_focus Tintwell; do

@@ -138,6 +138,7 @@ private slots:
   void newestRequestWins_data();
   void newestRequestWins();
   void exitDuringALoad();
+  void openPictureAsLoadPictureDoes();
   void dialogPreviewsTheSelectedFile();
   void dialogEnterOpensATypedPath_data();
   void dialogEnterOpensATypedPath();
@@ -505,6 +506,28 @@ void PreviewTest::exitDuringALoad() {
   QTRY_VERIFY(metafile.rendering());
   w.reset();
   QVERIFY(metafile.helperGone());
+}
+
+// The entry the command line uses: a picture replaces the shown one; a file
+// that cannot be shown gets Load Picture's own message and leaves no picture.
+void PreviewTest::openPictureAsLoadPictureDoes() {
+  Window w;
+  w.form->openPicture(writePicture(dir_, "opened.png", {300, 200}, "PNG"));
+  QTRY_COMPARE(w.form->Image->geometry(), QRect(50, 26, 150, 100));
+  QVERIFY(w.desktop->messages.isEmpty());
+
+  const QString missing = dir_.filePath("missing.emf");
+  w.form->openPicture(missing);
+  QTRY_COMPARE(w.desktop->messages.size(), 1);
+  QVERIFY(!w.form->Image->hasPicture());
+  QCOMPARE(w.form->Image->size(), QSize(0, 0));
+
+  w.desktop->pictureAnswer = missing;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QTRY_COMPARE(w.desktop->messages.size(), 2);
+  QCOMPARE(w.desktop->messages[0].caption, w.desktop->messages[1].caption);
+  QCOMPARE(w.desktop->messages[0].text, w.desktop->messages[1].text);
+  QVERIFY(w.desktop->messages[0].text.contains("missing.emf"));
 }
 
 void PreviewTest::dialogPreviewsTheSelectedFile() {
