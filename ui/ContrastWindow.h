@@ -5,7 +5,8 @@
 // ALink against Back and the three link colours against Text, and, while a
 // picture is shown, each sample word's colour against the picture's pixels.
 // A Fix button moves a failing colour to the nearest lightness of its hue
-// that passes; a chooser shows the preview as people with a colour-vision
+// that passes, and on a picture row to the nearest that reads over the whole
+// picture; a chooser shows the preview as people with a colour-vision
 // deficiency see it. The window reads the main window's colours and sets its
 // sliders; it keeps no colours of its own.
 #pragma once
@@ -45,6 +46,11 @@ public:
   // setting the slot's three sliders. Says so in the window when none passes.
   void fix(Slot slot);
 
+  // Moves the word's colour to the nearest lightness of its hue whose lowest
+  // ratio over the visible picture, and on Back, reaches 4.5:1. When none
+  // does, the row says so with the best ratio there is, and nothing moves.
+  void fixOverPicture(Slot slot);
+
   // The preview as a viewer with this vision sees it.
   void setVision(Vision v);
 
@@ -66,6 +72,8 @@ public:
   struct PictureRow {
     QLabel *lowest = nullptr;
     QLabel *median = nullptr;
+    QPushButton *fix = nullptr; // shown while the lowest ratio is below 4.5:1
+    QLabel *none = nullptr;     // what that Fix could not do
   };
 
   std::array<BackRow, 4> backRows{};
@@ -88,6 +96,9 @@ private:
   void showColours(const Palette &colours);
   void refresh();
   void showPictureFigures();
+  // The picture's visible pixels as they show on Back.
+  std::vector<Rgb> seenPixels();
+  void moveTo(Slot slot, Rgb colour);
   // The picture's pixels as the preview draws them, before the background
   // shows through; empty while no picture is visible.
   const std::vector<Rgba> &visiblePixels();

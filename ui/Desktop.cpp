@@ -12,6 +12,8 @@ namespace tintwell {
 
 void Desktop::showError(QWidget *parent, const QString &caption, const QString &text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+  // Messages quote file names and clipboard text: never read them as markup.
+  box.setTextFormat(Qt::PlainText);
   // The icon beside the text says it all; the OK button carries none.
   if (QAbstractButton *ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
   box.exec();
