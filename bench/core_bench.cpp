@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -73,8 +74,9 @@ BENCHMARK(BM_NearestPassingLightness);
 // Two pictures: light noise (200..255 on every channel), over which a blue link
 // darkens until it reads, and full-range noise, over which nothing reads and
 // the search reports the best ratio there is. Each is searched three ways, side
-// by side: the program's search (one pass over the pixels), and two plain
-// scans that visit every pixel for every lightness step.
+// by side: the program's search (one pass over the pixels), the same answer
+// from sorted luminances and a binary search per step, and two plain scans
+// that visit every pixel for every lightness step.
 
 std::vector<Rgb> noisePicture(int lo, int hi) {
   std::mt19937 rng(150);
@@ -157,6 +159,30 @@ void BM_FixOverPicture_ScanLuminances(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_FixOverPicture_ScanLuminances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The strongest plain alternative: the luminances sorted once, and for every
+// step a binary search for its neighbours.
+void BM_FixOverPicture_SortAndSearch(benchmark::State &state) {
+  const std::vector<Rgb> &seen = picture(state.range(0));
+  for (auto _ : state) {
+    std::vector<double> under;
+    under.reserve(seen.size() + 1);
+    for (const Rgb c : seen)
+      under.push_back(relativeLuminance(c));
+    under.push_back(relativeLuminance(kBack));
+    std::sort(under.begin(), under.end());
+    const auto lowest = [&under](Rgb ink) {
+      const double y = relativeLuminance(ink);
+      const auto above = std::lower_bound(under.begin(), under.end(), y);
+      double low = std::numeric_limits<double>::infinity();
+      if (above != under.end()) low = (*above + 0.05) / (y + 0.05);
+      if (above != under.begin()) low = std::min(low, (y + 0.05) / (*std::prev(above) + 0.05));
+      return low;
+    };
+    benchmark::DoNotOptimize(scanSteps(kInk, lowest));
+  }
+}
+BENCHMARK(BM_FixOverPicture_SortAndSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The colour-vision preview filters every pixel of the shown picture.
 void BM_SimulateVision(benchmark::State &state) {

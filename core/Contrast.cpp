@@ -155,9 +155,23 @@ PictureFix nearestLightnessOverPicture(Rgb colour, std::span<const Rgb> seen, Rg
   const std::size_t gaps = levels.size() + 1;
   std::vector<double> gapLow(gaps, std::numeric_limits<double>::infinity());
   std::vector<double> gapHigh(gaps, -std::numeric_limits<double>::infinity());
+  // A coarse index finds the gap without a binary search per pixel: bucket b
+  // holds the luminances whose square root (spreading the dark ones, where
+  // the levels crowd) lies in [b / kBuckets, (b + 1) / kBuckets), and
+  // firstGap[b] counts the levels below every luminance in the bucket.
+  constexpr std::size_t kBuckets = 1024;
+  const auto bucket = [](double u) {
+    return std::min(kBuckets - 1, static_cast<std::size_t>(std::sqrt(std::max(u, 0.0)) * kBuckets));
+  };
+  std::vector<std::size_t> firstGap(kBuckets + 1, 0);
+  for (const double level : levels)
+    ++firstGap[bucket(level) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b)
+    firstGap[b] += firstGap[b - 1];
   const auto place = [&](double u) {
-    const auto g = static_cast<std::size_t>(std::upper_bound(levels.begin(), levels.end(), u) -
-                                            levels.begin());
+    std::size_t g = firstGap[bucket(u)];
+    while (g < levels.size() && levels[g] <= u)
+      ++g;
     gapLow[g] = std::min(gapLow[g], u);
     gapHigh[g] = std::max(gapHigh[g], u);
   };
