@@ -1,10 +1,12 @@
 #include "Metafile.h"
 
 #include "Fit.h"
+#include "Picture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -77,10 +79,14 @@ struct Outcome {
   bool started = false;
   bool timedOut = false;
   bool tooMuchOutput = false;
+  bool cancelled = false;
 };
 
+// How often a running helper is checked for a stop request.
+constexpr int kStopPollMs = 20;
+
 Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &input,
-            const MetafileLimits &limits) {
+            const MetafileLimits &limits, const std::stop_token &stop) {
   Outcome o;
   Fd in(inputFile(input));
   int outPipe[2], errPipe[2];
@@ -122,9 +128,13 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
       o.timedOut = true;
       break;
     }
+    if (stop.stop_requested()) {
+      o.cancelled = true;
+      break;
+    }
     pollfd fds[2] = {{outOpen ? outRead.get() : -1, POLLIN, 0},
                      {errOpen ? errRead.get() : -1, POLLIN, 0}};
-    const int ready = poll(fds, 2, int(left));
+    const int ready = poll(fds, 2, int(std::min<long long>(left, kStopPollMs)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
@@ -144,13 +154,13 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
       break;
     }
   }
-  if (o.timedOut || o.tooMuchOutput) ::kill(pid, SIGKILL);
+  if (o.timedOut || o.tooMuchOutput || o.cancelled) ::kill(pid, SIGKILL);
   // The pipes are closed: a helper still running now is stopped at the deadline.
   for (;;) {
     const pid_t r = waitpid(pid, &o.status, WNOHANG);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) break;
-    if (nowMs() >= deadline) {
+    if (nowMs() >= deadline || stop.stop_requested()) {
       o.timedOut = true;
       ::kill(pid, SIGKILL);
       waitpid(pid, &o.status, 0);
@@ -169,16 +179,21 @@ QString firstLine(const QByteArray &text) {
 } // namespace
 
 MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
-                              qreal devicePixelRatio, const MetafileLimits &limits) {
+                              qreal devicePixelRatio, const MetafileLimits &limits,
+                              std::stop_token stop) {
   MetafileRender r;
   if (helper.isEmpty() || !QFileInfo(helper).isExecutable()) {
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer is missing.");
     return r;
   }
   const QByteArray ratio = QByteArray::number(devicePixelRatio, 'g', 6);
-  const Outcome o = run(helper, ratio, bytes, limits);
+  const Outcome o = run(helper, ratio, bytes, limits, stop);
   if (!o.started) {
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
+    return r;
+  }
+  if (o.cancelled || stop.stop_requested()) {
+    r.error = QLatin1String(kCancelledError);
     return r;
   }
   if (o.timedOut) {

@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <stop_token>
+
 namespace tintwell::pictures {
 
 struct MetafileLimits {
@@ -22,7 +24,9 @@ struct MetafileRender {
   QString error;
 };
 
+// A stop request kills the helper at once; the result then carries kCancelledError.
 MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
-                              qreal devicePixelRatio, const MetafileLimits &limits = {});
+                              qreal devicePixelRatio, const MetafileLimits &limits = {},
+                              std::stop_token stop = {});
 
 } // namespace tintwell::pictures

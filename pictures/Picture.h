@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <stop_token>
 
 namespace tintwell::pictures {
 
@@ -29,10 +30,18 @@ struct LoadResult {
   QString error; // one sentence naming the reason; the caller adds the file name
 };
 
-LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0);
+// A load may run on a worker thread. When `stop` is requested (a newer request superseded this
+// one) the load ends soon with kCancelledError: the metafile helper is killed at once, the
+// decoders stop between rows. Nothing of a cancelled load is returned.
+LoadResult loadPicture(const QString &path, qreal devicePixelRatio = 1.0,
+                       std::stop_token stop = {});
 
 // The same for a file's content already in memory (loadPicture reads the file, then this).
-LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0);
+LoadResult loadPictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0,
+                           std::stop_token stop = {});
+
+// The error of a load that was cancelled through its stop token.
+inline constexpr char kCancelledError[] = "The load was cancelled.";
 
 // The open dialog's file-type list: all pictures together first, then one entry per format.
 QString openDialogFilter();

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -455,6 +457,35 @@ TEST_F(BadHelper, EachFailureBecomesALoadError) {
     EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
         << c.helper.toStdString() << ": " << r.error.toStdString();
   }
+}
+
+TEST_F(BadHelper, AStopRequestKillsTheHelperAtOnce) {
+  // A helper that would hang until the time limit; the stop request comes first.
+  MetafileLimits patient;
+  patient.timeoutMs = 60000;
+  std::stop_source source;
+  std::thread stopper([&source] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    source.request_stop();
+  });
+  const MetafileRender r =
+      renderMetafile(script("exec sleep 30"), wmf(), 1.0, patient, source.get_token());
+  stopper.join();
+  EXPECT_EQ(r.error, QLatin1String(kCancelledError)); // not the helper's own ending
+}
+
+TEST(LoadPictureFile, AStoppedLoadReturnsNothing) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("a.bmp"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(keyedBitmap());
+  f.close();
+  std::stop_source source;
+  source.request_stop();
+  const LoadResult r = loadPicture(path, 1.0, source.get_token());
+  EXPECT_FALSE(r.picture.has_value());
+  EXPECT_EQ(r.error, QLatin1String(kCancelledError));
 }
 
 TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
