@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -42,8 +43,9 @@ QString ratioText(double ratio) {
   return QString::fromStdString(formatContrast(ratio));
 }
 
-QLabel *header(const QString &text) {
+QLabel *header(const QString &text, const QString &tip = {}) {
   auto *l = new QLabel(text);
+  l->setToolTip(tip);
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
@@ -58,6 +60,11 @@ QLabel *swatchedWord(Slot s, QLabel **swatch) {
   (*swatch)->setFrameStyle(QFrame::Box | QFrame::Plain);
   (*swatch)->setAutoFillBackground(true);
   return word;
+}
+
+void compact(QLayout *layout) {
+  layout->setContentsMargins(6, 4, 6, 4);
+  layout->setSpacing(3);
 }
 
 void setSwatch(QLabel *swatch, Rgb c) {
@@ -75,6 +82,8 @@ QPushButton *fixButton(const QString &tip) {
   auto *b = new QPushButton(QObject::tr("Fix"));
   b->setAutoDefault(false);
   b->setToolTip(tip);
+  b->setFixedSize(b->fontMetrics().horizontalAdvance(b->text()) + 16,
+                  b->fontMetrics().height() + 4);
   QSizePolicy sp = b->sizePolicy();
   sp.setRetainSizeWhenHidden(true);
   b->setSizePolicy(sp);
@@ -91,7 +100,10 @@ QString ContrastWindow::failText() {
   return QStringLiteral("\u2717 fail");
 }
 
-ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
+ContrastWindow::ContrastWindow(TMainForm &form)
+    : QDialog(&form, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      form_(form) {
   setObjectName(QStringLiteral("ContrastWindow"));
   setWindowTitle(tr("Contrast"));
   setModal(false);
@@ -101,10 +113,12 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Against Back.
   auto *backBox = new QGroupBox(tr("Against Back"));
   auto *backGrid = new QGridLayout(backBox);
+  compact(backGrid);
   backGrid->addWidget(header(tr("Ratio")), 0, 2);
-  backGrid->addWidget(header(tr("Text AA\n4.5:1")), 0, 3);
-  backGrid->addWidget(header(tr("Text AAA\n7:1")), 0, 4);
-  backGrid->addWidget(header(tr("Large text\n3:1")), 0, 5);
+  // Short headers keep the window narrow enough to sit beside the main window.
+  backGrid->addWidget(header(tr("AA\n4.5:1"), tr("Normal text, AA: 4.5:1")), 0, 3);
+  backGrid->addWidget(header(tr("AAA\n7:1"), tr("Normal text, AAA: 7:1")), 0, 4);
+  backGrid->addWidget(header(tr("Large\n3:1"), tr("Large text: 3:1")), 0, 5);
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const Slot s = kWords[i];
     const int row = static_cast<int>(i) + 1;
@@ -137,6 +151,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Links against Text.
   auto *textBox = new QGroupBox(tr("Links against Text"));
   auto *textGrid = new QGridLayout(textBox);
+  compact(textGrid);
   textGrid->addWidget(header(tr("Ratio")), 0, 2);
   textGrid->addWidget(header(tr("Told apart\n3:1")), 0, 3);
   for (std::size_t i = 0; i < kLinks.size(); ++i) {
@@ -164,11 +179,13 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Over the picture.
   auto *pictureBox = new QGroupBox(tr("Over the picture"));
   auto *pictureLayout = new QVBoxLayout(pictureBox);
+  compact(pictureLayout);
   pictureNote = new QLabel(tr("No picture is shown."));
   pictureNote->setObjectName(QStringLiteral("pictureNote"));
   pictureLayout->addWidget(pictureNote);
   pictureFigures_ = new QWidget;
   auto *pictureGrid = new QGridLayout(pictureFigures_);
+  compact(pictureGrid);
   pictureGrid->setContentsMargins(0, 0, 0, 0);
   pictureLayout->addWidget(pictureFigures_);
   pictureGrid->addWidget(header(tr("Lowest")), 0, 2);
@@ -220,6 +237,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   message->hide();
 
   auto *layout = new QVBoxLayout(this);
+  compact(layout);
   layout->addWidget(backBox);
   layout->addWidget(textBox);
   layout->addWidget(pictureBox);
@@ -248,25 +266,58 @@ Palette ContrastWindow::currentColours(const TMainForm &form) {
   return p;
 }
 
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
+  constexpr int kGap = 8;
+  const auto clampX = [&](int x) {
+    return std::clamp(x, available.left(),
+                      std::max(available.left(), available.right() + 1 - frame.width()));
+  };
+  const auto clampY = [&](int y) {
+    return std::clamp(y, available.top(),
+                      std::max(available.top(), available.bottom() + 1 - frame.height()));
+  };
+  // Beside the main window, its top level with the main window's: right, then left.
+  const int right = mainFrame.right() + 1 + kGap;
+  if (right + frame.width() <= available.right() + 1) return {right, clampY(mainFrame.top())};
+  const int left = mainFrame.left() - kGap - frame.width();
+  if (left >= available.left()) return {left, clampY(mainFrame.top())};
+  // Below it, then above it.
+  const int below = mainFrame.bottom() + 1 + kGap;
+  if (below + frame.height() <= available.bottom() + 1) return {clampX(mainFrame.left()), below};
+  const int above = mainFrame.top() - kGap - frame.height();
+  if (above >= available.top()) return {clampX(mainFrame.left()), above};
+  // No room around it: the place on the screen that covers least of it.
+  const std::array<QPoint, 6> candidates{{
+      {clampX(right), clampY(mainFrame.top())},
+      {clampX(left), clampY(mainFrame.top())},
+      {clampX(available.right()), clampY(available.top())},
+      {clampX(available.right()), clampY(available.bottom())},
+      {clampX(available.left()), clampY(available.top())},
+      {clampX(available.left()), clampY(available.bottom())},
+  }};
+  const auto covered = [&](QPoint at) {
+    const QRect both = QRect(at, frame).intersected(mainFrame);
+    return both.isEmpty() ? 0LL : qint64(both.width()) * both.height();
+  };
+  return *std::min_element(candidates.begin(), candidates.end(),
+                           [&](QPoint a, QPoint b) { return covered(a) < covered(b); });
+}
+
 ContrastWindow *ContrastWindow::open(TMainForm &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
     w = new ContrastWindow(form);
     w->adjustSize();
-    // Beside the main window, on its right where the screen has room.
-    const QRect main = form.frameGeometry();
-    QPoint at(main.right() + 8, main.top());
     if (const QScreen *screen = form.screen()) {
-      const QRect avail = screen->availableGeometry();
-      if (at.x() + w->width() > avail.right() + 1) {
-        // No room on the right: the left, or else the screen's right edge.
-        const int left = main.left() - w->width() - 8;
-        at.setX(left >= avail.left() ? left : avail.right() + 1 - w->width());
-      }
-      at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - w->height())));
+      // Its frame will be the main window's kind of frame.
+      const QSize frame = w->size() + form.frameGeometry().size() - form.size();
+      w->move(contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame));
     }
-    w->move(at);
   }
+  // A window of its own, not one that floats above the main window: clicking the
+  // main window brings that to the front.
+  w->winId();
+  w->windowHandle()->setTransientParent(nullptr);
   w->show();
   w->raise();
   w->activateWindow();

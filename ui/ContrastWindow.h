@@ -113,6 +113,13 @@ private:
   std::vector<Rgba> pixels_;
 };
 
+// Where the Contrast window's frame goes: beside the main window's frame
+// where the available area has room (right, then left), else below or above
+// it, else where it covers least of it; always wholly inside the available
+// area, or at its top-left corner when larger, so its title bar stays
+// reachable. All in the screen's logical pixels.
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
+
 // Adds "Contrast…" to the preview's context menu and F7 to the main window;
 // both open the Contrast window.
 void installContrastCheck(TMainForm &form);

@@ -45,11 +45,33 @@ void installFontSubstitutions() {
                               QStringLiteral("VL PGothic"), QStringLiteral("DejaVu Sans")});
 }
 
+namespace {
+
+Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers modifiers) {
+  return modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+}
+
+// AltGr reported as Ctrl+Alt (as some keyboard setups do) with the printable
+// character it typed.
+bool altGrCharacter(Qt::KeyboardModifiers mods, const QString &text) {
+  return mods == (Qt::ControlModifier | Qt::AltModifier) && !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
+bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text) {
+  const auto mods = commandModifiers(modifiers);
+  return (mods & (Qt::AltModifier | Qt::MetaModifier)) && !altGrCharacter(mods, text);
+}
+
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text) {
-  const auto mods = modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+  const auto mods = commandModifiers(modifiers);
+  if (altGrCharacter(mods, text)) return static_cast<char32_t>(text.toUcs4().value(0));
   if (mods & (Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
   switch (key) {
+  // Delete edits; X11 and Wayland send it with the text U+007F.
+  case Qt::Key_Delete: return std::nullopt;
   case Qt::Key_Backspace: return 8;
   case Qt::Key_Return:
   case Qt::Key_Enter: return 13;
@@ -71,6 +93,17 @@ std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
   const QList<uint> ucs4 = text.toUcs4();
   if (ucs4.isEmpty()) return std::nullopt;
   return static_cast<char32_t>(ucs4.first());
+}
+
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform) {
+  const QString pickText = QColorDialog::tr("&Pick Screen Color");
+  for (QPushButton *b : chooser.findChildren<QPushButton *>()) {
+    if (b->text() != pickText) continue;
+    b->setObjectName(QStringLiteral("PickScreenColour"));
+    // A Wayland client cannot read the screen outside its own windows: the
+    // picker would only ever see black.
+    if (platform.startsWith(QLatin1String("wayland"))) b->hide();
+  }
 }
 
 } // namespace tintwell
@@ -209,6 +242,7 @@ void TMainForm::applyLayout() {
     case Kind::Radio: {
       auto *b = new QRadioButton(r.text, parent);
       b->setChecked(r.checked);
+      b->setStyle(smallStyle);
       w = b;
       break;
     }
@@ -325,6 +359,9 @@ void TMainForm::connectHandlers() {
     connect(s, &QScrollBar::valueChanged, this, [this, s] { ScrollBarChange(s); });
   for (QLineEdit *f : fields)
     f->installEventFilter(this);
+  for (QPushButton *b :
+       {Button2, ButtonIMG, ButtonTXT, ButtonVer, static_cast<QPushButton *>(BitBtnEXT)})
+    b->installEventFilter(this);
   for (std::size_t i = 0; i < onButtons.size(); ++i) {
     for (QRadioButton *b : {onButtons[i], offButtons[i]})
       connect(b, &QRadioButton::toggled, this, [this, b](bool checked) {
@@ -407,6 +444,7 @@ QColorDialog &TMainForm::ColorDialog1() {
     colorDialog_ = new QColorDialog(this);
     colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
     colorDialog_->setOptions(QColorDialog::DontUseNativeDialog);
+    fitColourChooserToPlatform(*colorDialog_, QGuiApplication::platformName());
     // It starts on black and from then on remembers the last colour chosen.
     colorDialog_->setCurrentColor(Qt::black);
   }
@@ -421,6 +459,11 @@ QFileDialog &TMainForm::OpenPictureDialog() {
   return *pictureDialog_;
 }
 
+bool TMainForm::isMainButton(const QObject *object) const {
+  return object == Button2 || object == ButtonIMG || object == ButtonTXT || object == ButtonVer ||
+         object == BitBtnEXT;
+}
+
 void TMainForm::updateRadioTabStops() {
   std::vector<QRadioButton *> all{RadioButton1, RadioButton2};
   all.insert(all.end(), onButtons.begin(), onButtons.end());
@@ -433,6 +476,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
     auto *key = static_cast<QKeyEvent *>(event);
+    if (isMainButton(watched)) {
+      // Enter presses the focused button, as Space does.
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!key->isAutoRepeat()) static_cast<QPushButton *>(watched)->click();
+        return true;
+      }
+      return false;
+    }
+    // Alt and Super combinations belong to menus and the desktop, never to a field.
+    if (acceleratorKey(key->modifiers(), key->text())) return true;
     auto ch = typedCharacter(key->key(), key->modifiers(), key->text());
     if (!ch) return false;
     EditKeyPress(watched, *ch);
@@ -445,6 +499,19 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit(watched);
     return false;
   }
+  case QEvent::ContextMenu:
+    if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+      // The line edit's own menu, less the shortcut hints: in a field those
+      // keys are typed characters and get the error box.
+      QMenu *menu = field->createStandardContextMenu();
+      for (QAction *action : menu->actions())
+        action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->setObjectName(QStringLiteral("FieldMenu"));
+      menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+      return true;
+    }
+    return false;
   case QEvent::DragEnter:
   case QEvent::DragMove:
     if (watched == Panel) {
@@ -473,7 +540,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     }
     return false;
   case QEvent::MouseButtonDblClick:
-    if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // Panel and its words pick a colour; a field selects as any line edit does.
+    if (!qobject_cast<QLineEdit *>(watched) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       ColorPicButtonClick(watched);
       return true;
     }

@@ -122,6 +122,8 @@ private:
   void applyLayout();
   void connectHandlers();
   void updateRadioTabStops();
+  // Send, Load Picture, Text OFF/ON, Version and Exit.
+  bool isMainButton(const QObject *object) const;
   tintwell::Palette fieldPalette() const;
   void setSlot(int slot, int r, int g, int b);
   // Puts the text on the clipboard; says so when the clipboard does not take it.
@@ -150,5 +152,13 @@ void installFontSubstitutions();
 // Delete, function keys, Alt combinations) give no character.
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text);
+
+// Names the chooser's "Pick Screen Color" button PickScreenColour, and hides it
+// on Wayland, where a program cannot read the screen's pixels.
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform);
+
+// Alt or Super (Meta) held: the key is a menu accelerator or the desktop's,
+// never typing. AltGr, on keyboards that report it as Ctrl+Alt, still types.
+bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text);
 
 } // namespace tintwell

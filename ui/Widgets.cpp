@@ -3,9 +3,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace tintwell {
 
@@ -113,13 +117,60 @@ void PictureButton::paintEvent(QPaintEvent *) {
   }
 }
 
+namespace {
+
+// The radio indicator's diameter: a pixel less than the button is high, never
+// more than the stock indicator.
+qreal radioDiameter(const QRect &rect, int stock) {
+  return std::max<qreal>(3.0, std::min<qreal>(stock, rect.height() - 1.0));
+}
+
+// The device rows, relative to the baseline, that a caption's ink covers
+// when drawn at k times its size: first and last.
+std::pair<int, int> captionRows(const QFont &font, const QString &text, qreal k, qreal device) {
+  const int base = static_cast<int>(std::ceil(font.pixelSize() * 2 * device));
+  const QSize size(
+      static_cast<int>(std::ceil((QFontMetricsF(font).horizontalAdvance(text) * k + 4) * device)),
+      base * 2);
+  QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  scratch.setDevicePixelRatio(device);
+  {
+    QPainter p(&scratch);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.translate(2, base / device);
+    p.scale(k, k);
+    p.drawText(QPointF(0, 0), text);
+  }
+  int first = base, last = base;
+  bool any = false;
+  for (int y = 0; y < scratch.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+    for (int x = 0; x < scratch.width(); ++x)
+      if (qAlpha(line[x]) != 0) {
+        if (!any) first = y;
+        last = y;
+        any = true;
+        break;
+      }
+  }
+  return {first - base, last - base};
+}
+
+} // namespace
+
 int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
                                    const QWidget *widget) const {
   const int stock = QProxyStyle::pixelMetric(metric, option, widget);
   switch (metric) {
   case PM_ExclusiveIndicatorWidth:
   case PM_ExclusiveIndicatorHeight:
-    if (qobject_cast<const QRadioButton *>(widget)) return std::min(stock, widget->height());
+    if (qobject_cast<const QRadioButton *>(widget))
+      return static_cast<int>(radioDiameter(widget->rect(), stock));
+    return stock;
+  case PM_RadioButtonLabelSpacing:
+    if (qobject_cast<const QRadioButton *>(widget)) return 3;
     return stock;
   case PM_DefaultFrameWidth:
     if (qobject_cast<const QLineEdit *>(widget)) return std::min(stock, 1);
@@ -134,7 +185,7 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;
   }
-  // A round indicator as large as the button's height allows, at any scale.
+  // A round indicator inside its rectangle, its outline whole at any scale.
   const qreal d = std::min(option->rect.width(), option->rect.height()) - 1.0;
   QRectF circle(0, 0, d, d);
   circle.moveCenter(QRectF(option->rect).center());
@@ -150,6 +201,55 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     painter->setBrush(option->palette.color(group, QPalette::Text));
     painter->drawEllipse(circle.center(), d * 0.27, d * 0.27);
   }
+  painter->restore();
+}
+
+void SmallControlStyle::drawControl(ControlElement element, const QStyleOption *option,
+                                    QPainter *painter, const QWidget *widget) const {
+  const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+  if (element != CE_RadioButton || !button || !qobject_cast<const QRadioButton *>(widget)) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  // The indicator at the left, vertically centred.
+  const QRect r = option->rect;
+  const int d = pixelMetric(PM_ExclusiveIndicatorWidth, option, widget);
+  QStyleOptionButton indicator = *button;
+  indicator.rect = QRect(r.left(), r.top() + (r.height() - d) / 2, d, d);
+  drawPrimitive(PE_IndicatorRadioButton, &indicator, painter, widget);
+
+  // The caption's ink centred in the height. An 11-pixel face is taller than
+  // a 9-pixel button from its capitals to its descenders: a caption that
+  // would be cut ("Style") is drawn just small enough to fit whole. Measured
+  // on the device's pixels, into which the smoothing of an edge spills.
+  const qreal device = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const int rows = static_cast<int>(std::floor(r.height() * device));
+  qreal k = 1.0;
+  auto [above, below] = captionRows(widget->font(), button->text, k, device);
+  // The largest size, in steps of 4%, whose ink fits the rows.
+  for (int tries = 0; tries < 16 && below - above + 1 > rows; ++tries) {
+    k *= 0.96;
+    std::tie(above, below) = captionRows(widget->font(), button->text, k, device);
+  }
+  const qreal baseline = r.top() + ((rows - (below - above + 1)) / 2 - above) / device;
+  const qreal left = indicator.rect.right() + 1 + pixelMetric(PM_RadioButtonLabelSpacing);
+  const qreal width = QFontMetricsF(widget->font()).horizontalAdvance(button->text) * k;
+  const bool enabled = option->state & State_Enabled;
+  const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+  painter->save();
+  QPalette::ColorRole inkRole = QPalette::WindowText;
+  if (option->state & State_HasFocus) {
+    // The focus mark: the caption on the selection colour, which shows on
+    // the black window where a dotted frame in a 9-pixel button cannot.
+    painter->fillRect(QRectF(left - 1, r.top(), width + 2, r.height()),
+                      option->palette.color(group, QPalette::Highlight));
+    inkRole = QPalette::HighlightedText;
+  }
+  painter->setFont(widget->font());
+  painter->setPen(option->palette.color(group, inkRole));
+  painter->translate(left, baseline);
+  painter->scale(k, k);
+  painter->drawText(QPointF(0, 0), button->text);
   painter->restore();
 }
 

@@ -64,8 +64,9 @@ protected:
 
 // The window's controls are small: sliders 10 pixels high, radio buttons 9,
 // number fields 25 wide. This style keeps them legible at that size: solid
-// slider arrows where the stock ones fade to nothing, radio indicators that
-// fit the button's height, and a thin frame around the number fields.
+// slider arrows where the stock ones fade to nothing, radio indicators and
+// captions that fit the button's height with a focus mark that shows on
+// black, and a thin frame around the number fields.
 class SmallControlStyle : public QProxyStyle {
   Q_OBJECT
 public:
@@ -74,6 +75,8 @@ public:
                   const QWidget *widget = nullptr) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                   const QWidget *widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                           QPainter *painter, const QWidget *widget = nullptr) const override;
 };

@@ -57,6 +57,8 @@ private slots:
   void cancelChangesNothing();
   void okKeepsCustomColours();
   void doubleClicks();
+  void doubleClickInAField_data();
+  void doubleClickInAField();
   void textOnOff();
   void radioByHandThenTextButton();
   void fitting_data();
@@ -186,6 +188,26 @@ void PreviewTest::doubleClicks() {
   doubleClick(w.form->Panel, wordPlace);
   QCOMPARE(slotValues(w, 0), QStringLiteral("1 1 1"));
   QCOMPARE(slotValues(w, 2), QStringLiteral("255 0 0"));
+}
+
+void PreviewTest::doubleClickInAField_data() {
+  QTest::addColumn<QString>("field");
+  for (const char *name : {"BEdR", "TEdG", "LEdB", "VEdR", "AEdB"})
+    QTest::newRow(name) << name;
+}
+
+void PreviewTest::doubleClickInAField() {
+  QFETCH(QString, field);
+  Window w;
+  w.desktop->colourAnswer = QColor(1, 2, 3);
+  QLineEdit *f = w.field(field.toLatin1());
+  const QString before = w.sliderValues();
+  doubleClick(f, QPoint(f->width() / 2, f->height() / 2));
+  // The field selects its number, as any line edit does; no chooser.
+  QCOMPARE(w.desktop->colourDialogRuns, 0);
+  QCOMPARE(f->selectedText(), f->text());
+  QCOMPARE(w.focusName(), field);
+  QCOMPARE(w.sliderValues(), before);
 }
 
 void PreviewTest::textOnOff() {
