@@ -511,6 +511,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
       return true;
     }
+    if (watched == Panel || watched == LabelT || watched == LabelL || watched == LabelV ||
+        watched == LabelA) {
+      auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+      showPreviewMenu(watched, menuEvent->pos(), menuEvent->globalPos());
+      return true;
+    }
     return false;
   case QEvent::DragEnter:
   case QEvent::DragMove:
@@ -528,14 +534,6 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         removePicture();
         showPicture(*path);
       }
-      return true;
-    }
-    return false;
-  case QEvent::ContextMenu:
-    if (watched == Panel || watched == LabelT || watched == LabelL || watched == LabelV ||
-        watched == LabelA) {
-      auto *menuEvent = static_cast<QContextMenuEvent *>(event);
-      showPreviewMenu(watched, menuEvent->pos(), menuEvent->globalPos());
       return true;
     }
     return false;
