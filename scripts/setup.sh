@@ -17,7 +17,8 @@ run_pkgs=(
 test_pkgs=(
   libgtest-dev libbenchmark-dev
   clang-format
-  xvfb xauth xdotool xclip x11-utils libxcb1-dev
+  xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
+  sway wtype wl-clipboard grim jq clipman qt6-wayland libwayland-dev libwayland-bin
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
