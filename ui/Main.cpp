@@ -20,6 +20,7 @@
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -491,6 +492,18 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (!ch) return false;
     EditKeyPress(watched, *ch);
     return *ch == 0;
+  }
+  case QEvent::InputMethod: {
+    // Text composed outside the key events (a dead key or a compose sequence
+    // followed by a letter) is judged like typed text, character by character.
+    if (std::find(fields.begin(), fields.end(), watched) == fields.end()) return false;
+    const QString composed = static_cast<QInputMethodEvent *>(event)->commitString();
+    for (const char32_t c : composed.toUcs4()) {
+      char32_t ch = c;
+      EditKeyPress(watched, ch);
+      if (ch == 0) return true;
+    }
+    return false;
   }
   case QEvent::FocusOut: {
     // Only a move to another control of this window counts as leaving a

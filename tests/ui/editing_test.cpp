@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +71,8 @@ private slots:
   void settingASliderToItsValueRunsNothing();
   void keyFilter_data();
   void keyFilter();
+  void composedText_data();
+  void composedText();
   void pastedText_data();
   void pastedText();
   void send_data();
@@ -272,6 +275,43 @@ void EditingTest::keyFilter() {
   }
   // Nothing was committed: the slider is where it was.
   QCOMPARE(w.slider("LScR")->value(), 255);
+}
+
+void EditingTest::composedText_data() {
+  QTest::addColumn<QString>("composed");
+  QTest::addColumn<QString>("fieldAfter");
+  QTest::addColumn<bool>("errorBox");
+
+  // What a dead key or a compose sequence commits arrives as an input method
+  // event, not as a key press; the field holds "12" with the caret between the digits.
+  QTest::newRow("dead acute then e") << QStringLiteral("é") << "12" << true;
+  QTest::newRow("compose to a symbol") << QStringLiteral("©") << "12" << true;
+  QTest::newRow("a digit") << "5"
+                           << "152" << false;
+  QTest::newRow("digit then letter") << "5x"
+                                     << "12" << true;
+  QTest::newRow("full-width digit") << QStringLiteral("５") << "12" << true;
+}
+
+void EditingTest::composedText() {
+  QFETCH(QString, composed);
+  QFETCH(QString, fieldAfter);
+  QFETCH(bool, errorBox);
+
+  Window w;
+  QLineEdit *f = w.field("VEdB");
+  f->setFocus(Qt::MouseFocusReason);
+  f->setText("12");
+  f->setCursorPosition(1);
+  QInputMethodEvent commit;
+  commit.setCommitString(composed);
+  QApplication::sendEvent(f, &commit);
+
+  QCOMPARE(f->text(), fieldAfter);
+  QCOMPARE(w.focusName(), QStringLiteral("VEdB"));
+  QCOMPARE(w.desktop->messages.size(), errorBox ? 1 : 0);
+  if (errorBox) QCOMPARE(w.desktop->messages[0].caption, QStringLiteral("Input Error"));
+  QCOMPARE(w.slider("VScB")->value(), 0);
 }
 
 void EditingTest::pastedText_data() {
