@@ -309,9 +309,14 @@ ContrastWindow *ContrastWindow::open(TMainForm &form) {
     w = new ContrastWindow(form);
     w->adjustSize();
     if (const QScreen *screen = form.screen()) {
-      // Its frame will be the main window's kind of frame.
+      // Its frame will be the main window's kind of frame. The place is given for
+      // the client area: before the window is mapped its frame is not known, and
+      // a window manager would put a frame placed at the screen's edge past it.
+      const QPoint frameOffset = form.geometry().topLeft() - form.frameGeometry().topLeft();
       const QSize frame = w->size() + form.frameGeometry().size() - form.size();
-      w->move(contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame));
+      const QPoint at =
+          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame);
+      w->setGeometry(QRect(at + frameOffset, w->size()));
     }
   }
   // A window of its own, not one that floats above the main window: clicking the

@@ -7,6 +7,7 @@
 #include "Output.h"
 #include "Picture.h"
 #include "PictureDialog.h"
+#include "PictureLoader.h"
 #include "Unit1.h"
 #include "Widgets.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -173,6 +175,9 @@ TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
 }
 
 TMainForm::~TMainForm() {
+  // A load still running is given up (a metafile's helper killed) and its thread ended first.
+  delete loader_;
+  loader_ = nullptr;
   // Windows that watch this window's controls go first, while this is still a TMainForm: the
   // controls send them events as they are torn down.
   qDeleteAll(findChildren<tintwell::ContrastWindow *>(Qt::FindDirectChildrenOnly));
@@ -380,6 +385,15 @@ void TMainForm::connectHandlers() {
     w->installEventFilter(this);
   // The Contrast window: the preview's context menu and F7.
   installContrastCheck(*this);
+
+  loader_ = new PictureLoader(this);
+  connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);
+  connect(loader_, &PictureLoader::busyChanged, this, [this](bool busy) {
+    if (busy)
+      setCursor(Qt::BusyCursor);
+    else
+      unsetCursor();
+  });
   connectMenus();
 }
 
@@ -545,7 +559,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       if (const auto path = droppedFile(drop->mimeData())) {
         drop->acceptProposedAction();
         removePicture();
-        showPicture(*path);
+        startLoading(*path);
       }
       return true;
     }
@@ -565,6 +579,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 // --- handlers -------------------------------------------------------------------
 
 void TMainForm::BitBtnEXTClick(QObject *) {
+  loader_->cancel();
   QCoreApplication::quit();
 }
 
@@ -701,9 +716,15 @@ void TMainForm::ButtonTXTClick(QObject *) {
 }
 
 void TMainForm::ButtonIMGClick(QObject *) {
+  // A load still running from before is given up with the picture it would have shown.
+  loader_->cancel();
   removePicture();
-  OpenPictureDialog().setWindowTitle(QStringLiteral("Image File"));
-  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
+  QFileDialog &dialog = OpenPictureDialog();
+  dialog.setWindowTitle(QStringLiteral("Image File"));
+  dialog.setDirectory(!pictureFolder_.isEmpty() && QDir(pictureFolder_).exists()
+                          ? pictureFolder_
+                          : QDir::currentPath());
+  if (const auto path = desktop_->runPictureDialog(dialog)) startLoading(*path);
 }
 
 void TMainForm::removePicture() {
@@ -712,20 +733,29 @@ void TMainForm::removePicture() {
   Image->setGeometry(QRect(imageCorner_, QSize(0, 0)));
 }
 
-bool TMainForm::showPicture(const QString &path) {
-  const auto result = pictures::loadPicture(path, devicePixelRatioF());
+bool TMainForm::isLoadingPicture() const {
+  return loader_->isBusy();
+}
+
+void TMainForm::startLoading(const QString &path) {
+  pictureFolder_ = QFileInfo(path).absolutePath();
+  loader_->load(path, devicePixelRatioF());
+}
+
+void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &result) {
   if (!result.picture) {
     desktop_->showError(this, tr("Load Picture"),
                         tr("The picture \"%1\" cannot be shown.\n%2")
                             .arg(QFileInfo(path).fileName(), result.error));
-    return false;
+    emit pictureLoadFinished(path, false);
+    return;
   }
   // The fitted size, hanging from the box's corner; a picture that fits
   // to nothing in one direction vanishes.
   Image->setPicture(result.picture->image);
   Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
   Image->show();
-  return true;
+  emit pictureLoadFinished(path, true);
 }
 
 void TMainForm::Button2Click(QObject *) {

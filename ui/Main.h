@@ -35,9 +35,13 @@ class QToolButton;
 class QFrame;
 
 namespace tintwell {
+namespace pictures {
+struct LoadResult;
+}
 
 class ImageBox;
 class PictureButton;
+class PictureLoader;
 
 } // namespace tintwell
 
@@ -106,9 +110,14 @@ public:
   // the display: colour values, sliders, fields and texts stay as they are.
   void setPreviewFilter(std::function<tintwell::Rgb(tintwell::Rgb)> filter);
 
+  // True while a picture chosen with Load Picture or dropped on the preview is loading.
+  bool isLoadingPicture() const;
+
 signals:
   // After every recalculation: the preview and the tag show these colours.
   void recalculated(const tintwell::Palette &colours);
+  // A picture load has ended: the picture is shown (shown true) or its error was reported.
+  void pictureLoadFinished(const QString &path, bool shown);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -132,11 +141,16 @@ private:
   void connectMenus();
   void showPreviewMenu(QObject *watched, const QPoint &pos, const QPoint &globalPos);
   void removePicture();
-  bool showPicture(const QString &path);
+  // Loads on the loader's thread; the picture appears once it is complete.
+  void startLoading(const QString &path);
+  void showLoaded(const QString &path, const tintwell::pictures::LoadResult &result);
 
   std::unique_ptr<tintwell::Desktop> desktop_;
   QColorDialog *colorDialog_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
+  tintwell::PictureLoader *loader_ = nullptr;
+  // The folder of the last picture chosen; Load Picture's dialog opens there.
+  QString pictureFolder_;
   QPoint imageCorner_;
 };
 

@@ -124,7 +124,18 @@ case $scale in
     echo "ok: beside the main window"
   fi
   screenshot "$out/contrast-$name.png"
-  click "$(s 3)" "$(s 150)" # the main window's background
+  # A click on the main window's background where the Contrast window does not
+  # cover it: left edge, the gap beside the preview, the gap between the groups.
+  clicked=
+  for x in 3 264 436; do
+    px=$((WIN_X + $(s "$x"))) py=$((WIN_Y + $(s 150)))
+    if [ "$px" -lt "$cx" ] || [ "$px" -ge $((cx + cw)) ] || [ "$py" -lt "$cy" ] || [ "$py" -ge $((cy + ch)) ]; then
+      click "$(s "$x")" "$(s 150)"
+      clicked=$x
+      break
+    fi
+  done
+  [ -n "$clicked" ] || fail "the Contrast window covers every bare spot of the main window"
   on_top() { [ "$(stacking | grep -E '^(Tintwell|Contrast)$' | tail -n 1)" = Tintwell ]; }
   wait_until on_top || fail "a click on the main window leaves the Contrast window above it (bottom to top: $(stacking | tr '\n' ' '))"
   echo "ok: a click on the main window brings it above the Contrast window"

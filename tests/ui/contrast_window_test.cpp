@@ -421,16 +421,14 @@ void ContrastWindowTest::loadPictureUpdatesTheFigures() {
 
   Window w;
   ContrastWindow *c = ContrastWindow::open(*w.form);
-  w.desktop->pictureAnswer = path;
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(path));
   QVERIFY(w.form->Image->hasPicture());
   QVERIFY(!c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x000000), hex(0x767676)));
   QCOMPARE(label(c, "pictureTextMedian"), ratio(hex(0x000000), hex(0x767676)));
 
   // Load Picture cancelled: the picture is gone, and so are the figures.
-  w.desktop->pictureAnswer.reset();
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(std::nullopt));
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
 }

@@ -10,12 +10,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -59,6 +61,8 @@ private slots:
   void versionBox();
   void versionBoxIsFreshEachTime();
   void exitCommitsAndEndsTheLoop();
+  void messageBoxesKeepSentencesWhole_data();
+  void messageBoxesKeepSentencesWhole();
 };
 
 void MainWindowTest::controls_data() {
@@ -504,6 +508,55 @@ void MainWindowTest::exitCommitsAndEndsTheLoop() {
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   QCOMPARE(QCoreApplication::exec(), 0);
   QCOMPARE(w.slider("BScR")->value(), 12);
+}
+
+void MainWindowTest::messageBoxesKeepSentencesWhole_data() {
+  QTest::addColumn<QString>("caption");
+  for (const char *caption : {"Input Error", "Not a Number", "Load Picture", "Clipboard Error"})
+    QTest::newRow(caption) << QString::fromLatin1(caption);
+}
+
+void MainWindowTest::messageBoxesKeepSentencesWhole() {
+  QFETCH(QString, caption);
+  Window w;
+  QStringList broken;
+  QSize boxSize;
+  w.desktop->whileBoxShows = [&](QMessageBox &box) {
+    boxSize = box.size();
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label) {
+      broken << QStringLiteral("no text label");
+      return;
+    }
+    const QFontMetrics metrics(label->font());
+    for (const QString &line : box.text().split(u'\n'))
+      if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+        broken << QStringLiteral("%1 px in %2: %3")
+                      .arg(metrics.horizontalAdvance(line))
+                      .arg(label->contentsRect().width())
+                      .arg(line);
+  };
+  QTemporaryDir dir;
+  if (caption == "Input Error") {
+    QTest::keyClick(w.field("BEdR"), Qt::Key_X);
+  } else if (caption == "Not a Number") {
+    w.field("BEdR")->setText("<b>12a</b>");
+    QTest::keyClick(w.field("BEdR"), Qt::Key_Tab);
+  } else if (caption == "Load Picture") {
+    QFile bad(dir.filePath("a picture from the holidays by the lake, <b>2024.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("\xFF\xD8\xFF not really a JPEG");
+    bad.close();
+    QVERIFY(w.loadPicture(bad.fileName()));
+  } else {
+    w.desktop->clipboardBroken = true;
+    QTest::mouseClick(w.form->Button2, Qt::LeftButton);
+  }
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QCOMPARE(w.desktop->messages[0].caption, caption);
+  QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+  QVERIFY(boxSize.isValid());
+  QVERIFY(boxSize.width() <= w.form->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(MainWindowTest)
