@@ -1,6 +1,8 @@
 // Start-up: the application object, its name and translations, the main
 // window, and the event loop.
 #include "Main.h"
+#include "Desktop.h"
+#include "Fonts.h"
 #include "Unit1.h"
 
 #include <QApplication>
@@ -49,7 +51,7 @@ int main(int argc, char **argv) {
   tintwell::installFontSubstitutions();
   tintwell::installVersionBoxFonts();
 
-  TMainForm MainForm;
+  TMainForm MainForm(std::make_unique<tintwell::Desktop>());
   if (qEnvironmentVariableIsSet("TINTWELL_EXIT_WHEN_SHOWN"))
     MainForm.installEventFilter(new QuitWhenShown(&MainForm));
   MainForm.show();

@@ -1,22 +1,18 @@
 #include "ContrastWindow.h"
 
 #include "Main.h"
-#include "Widgets.h"
+#include "PageFace.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -100,10 +96,12 @@ QString ContrastWindow::failText() {
   return QStringLiteral("\u2717 fail");
 }
 
-ContrastWindow::ContrastWindow(TMainForm &form)
-    : QDialog(&form, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint),
-      form_(form) {
+ContrastWindow::ContrastWindow(TMainForm &form) : ContrastWindow(form.face(), &form) {}
+
+ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      face_(&face) {
   setObjectName(QStringLiteral("ContrastWindow"));
   setWindowTitle(tr("Contrast"));
   setModal(false);
@@ -245,25 +243,21 @@ ContrastWindow::ContrastWindow(TMainForm &form)
   layout->addWidget(message);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  // Live: every recalculation, every picture change.
-  connect(&form_, &TMainForm::recalculated, this, [this](const Palette &p) {
+  // Live: one refresh for each change the face announces.
+  connect(&face, &PageFace::coloursChanged, this, [this] {
     message->clear();
     message->hide();
-    showColours(p);
+    if (face_) showColours(face_->colours());
   });
-  connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
+  connect(&face, &PageFace::pictureChanged, this, [this] {
     if (isVisible()) showPictureFigures();
   });
-  form_.Image->installEventFilter(this);
 
-  showColours(currentColours(form_));
+  showColours(face.colours());
 }
 
 Palette ContrastWindow::currentColours(const TMainForm &form) {
-  Palette p;
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    p.setChannel(i, static_cast<std::uint8_t>(form.sliders[i]->value()));
-  return p;
+  return form.face().colours();
 }
 
 QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
@@ -306,7 +300,7 @@ QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const
 ContrastWindow *ContrastWindow::open(TMainForm &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
-    w = new ContrastWindow(form);
+    w = new ContrastWindow(form.face(), &form);
     w->adjustSize();
     if (const QScreen *screen = form.screen()) {
       // Its frame will be the main window's kind of frame. The place is given for
@@ -335,7 +329,7 @@ void ContrastWindow::showColours(const Palette &colours) {
 }
 
 void ContrastWindow::showEvent(QShowEvent *event) {
-  colours_ = currentColours(form_);
+  if (face_) colours_ = face_->colours();
   refresh();
   QDialog::showEvent(event);
 }
@@ -344,18 +338,6 @@ void ContrastWindow::hideEvent(QHideEvent *event) {
   // Closing the window ends the simulation; the main window being minimised does not.
   if (!event->spontaneous()) visionChoice->setCurrentIndex(0);
   QDialog::hideEvent(event);
-}
-
-bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == form_.Image && isVisible()) {
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide: showPictureFigures(); break;
-    default: break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void ContrastWindow::refresh() {
@@ -387,28 +369,18 @@ void ContrastWindow::refresh() {
 }
 
 const std::vector<Rgba> &ContrastWindow::visiblePixels() {
-  const ImageBox &box = *form_.Image;
-  const bool visible = box.hasPicture() && !box.size().isEmpty() && box.isVisibleTo(&form_);
-  if (!visible) {
+  const QImage shown = face_ ? face_->shownPicture() : QImage();
+  if (shown.isNull()) {
     pixels_.clear();
     pixelsKey_ = 0;
     return pixels_;
   }
-  const qreal dpr = box.devicePixelRatioF();
-  const QSize size = box.size() * dpr;
-  if (box.picture().cacheKey() == pixelsKey_ && size == pixelsSize_) return pixels_;
+  if (shown.cacheKey() == pixelsKey_) return pixels_;
 
-  // Drawn as the box draws it: stretched to the box, smoothly.
-  QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-  drawn.fill(Qt::transparent);
-  {
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(drawn.rect(), box.picture());
-  }
-  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  const QImage drawn = shown.convertToFormat(QImage::Format_ARGB32);
   pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()));
+  pixels_.reserve(static_cast<std::size_t>(drawn.width()) *
+                  static_cast<std::size_t>(drawn.height()));
   for (int y = 0; y < drawn.height(); ++y) {
     const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
     for (int x = 0; x < drawn.width(); ++x)
@@ -416,8 +388,7 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
           {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
            static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
   }
-  pixelsKey_ = box.picture().cacheKey();
-  pixelsSize_ = size;
+  pixelsKey_ = shown.cacheKey();
   return pixels_;
 }
 
@@ -431,11 +402,21 @@ std::vector<Rgb> ContrastWindow::seenPixels() {
 }
 
 void ContrastWindow::showPictureFigures() {
-  const std::vector<Rgb> seen = seenPixels();
-  pictureNote->setVisible(seen.empty());
-  pictureFigures_->setVisible(!seen.empty());
+  const std::vector<Rgba> &pixels = visiblePixels();
+  pictureNote->setVisible(pixels.empty());
+  pictureFigures_->setVisible(!pixels.empty());
+  const Rgb back = colours_[Slot::Back];
+  if (backdropFrom_ != pixelsKey_) {
+    picture_ = PictureBackdrop(pixels);
+    backdropBack_.reset();
+  }
+  if (backdropFrom_ != pixelsKey_ || backdropBack_ != back) {
+    backdrop_ = picture_.over(back);
+    backdropFrom_ = pixelsKey_;
+    backdropBack_ = back;
+  }
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const auto spread = contrastSpread(colours_[kWords[i]], seen);
+    const auto spread = backdrop_.spread(colours_[kWords[i]]);
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
@@ -445,7 +426,8 @@ void ContrastWindow::showPictureFigures() {
 }
 
 void ContrastWindow::fixOverPicture(Slot slot) {
-  colours_ = currentColours(form_);
+  if (!face_) return;
+  colours_ = face_->colours();
   const std::vector<Rgb> seen = seenPixels();
   if (seen.empty()) return;
   const PictureFix found = nearestLightnessOverPicture(colours_[slot], seen, colours_[Slot::Back]);
@@ -462,18 +444,12 @@ void ContrastWindow::fixOverPicture(Slot slot) {
   }
   message->clear();
   message->hide();
-  moveTo(slot, *found.colour);
-}
-
-void ContrastWindow::moveTo(Slot slot, Rgb colour) {
-  const auto base = static_cast<std::size_t>(slot) * 3;
-  form_.sliders[base + 0]->setValue(colour.r);
-  form_.sliders[base + 1]->setValue(colour.g);
-  form_.sliders[base + 2]->setValue(colour.b);
+  face_->setColour(slot, *found.colour);
 }
 
 void ContrastWindow::fix(Slot slot) {
-  const Palette p = currentColours(form_);
+  if (!face_) return;
+  const Palette p = face_->colours();
   std::vector<ContrastNeed> needs{{p[Slot::Back], kContrastAA}};
   if (slot != Slot::Text && slot != Slot::Back) needs.push_back({p[Slot::Text], kLinkAgainstText});
   const auto fixed = nearestPassingLightness(p[slot], needs);
@@ -489,7 +465,7 @@ void ContrastWindow::fix(Slot slot) {
   }
   message->clear();
   message->hide();
-  moveTo(slot, *fixed);
+  face_->setColour(slot, *fixed);
 }
 
 void ContrastWindow::setVision(Vision v) {
@@ -498,24 +474,11 @@ void ContrastWindow::setVision(Vision v) {
     visionChoice->setCurrentIndex(index); // comes back here
     return;
   }
+  if (!face_) return;
   if (v == Vision::Normal)
-    form_.setPreviewFilter({});
+    face_->setPreviewFilter({});
   else
-    form_.setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
-}
-
-void installContrastCheck(TMainForm &form) {
-  auto *action = new QAction(QObject::tr("Contrast\u2026"), &form);
-  action->setObjectName(QStringLiteral("ContrastAction"));
-  action->setShortcut(QKeySequence(Qt::Key_F7));
-  action->setShortcutContext(Qt::WindowShortcut);
-  // F7 anywhere in the main window; a function key types nothing, so the
-  // channel fields never see it.
-  form.addAction(action);
-  // The preview's context menu, also over its words and its picture.
-  form.Panel->addAction(action);
-  form.Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action, &QAction::triggered, &form, [&form] { ContrastWindow::open(form); });
+    face_->setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
 }
 
 } // namespace tintwell

@@ -3,12 +3,13 @@
 #include "Colour.h"
 #include "ColourText.h"
 #include "ContrastWindow.h"
+#include "Fonts.h"
 #include "MainLayout.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "PictureLoader.h"
-#include "Unit1.h"
 #include "Widgets.h"
 
 #include <QAction>
@@ -40,13 +41,6 @@ using tintwell::layout::Ink;
 using tintwell::layout::Kind;
 
 namespace tintwell {
-
-void installFontSubstitutions() {
-  QFont::insertSubstitutions(QString::fromUtf8(layout::kFontFace),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                              QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                              QStringLiteral("VL PGothic"), QStringLiteral("DejaVu Sans")});
-}
 
 namespace {
 
@@ -126,13 +120,6 @@ QColor inkColour(Ink ink) {
   return {};
 }
 
-QFont faceFont(int px, bool bold) {
-  QFont f(QString::fromUtf8(layout::kFontFace));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
-
 QColor toQColor(ColourValue v) {
   const Rgb c = fromColourValue(v);
   return QColor(c.r, c.g, c.b);
@@ -165,11 +152,57 @@ QString shownText(const QString &text) {
 
 } // namespace
 
-TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
+// The face the window shows other windows.
+class TMainForm::Face : public PageFace {
+public:
+  explicit Face(TMainForm &form) : form_(form) {}
+
+  Palette colours() const override {
+    Palette p;
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      p.setChannel(i, static_cast<std::uint8_t>(form_.sliders[i]->value()));
+    return p;
+  }
+
+  void setColour(Slot slot, Rgb colour) override;
+
+  QImage shownPicture() const override {
+    return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
+  }
+
+  void setPreviewFilter(std::function<Rgb(Rgb)> filter) override {
+    form_.setPreviewFilter(std::move(filter));
+  }
+
+private:
+  TMainForm &form_;
+};
+
+class TMainForm::Batch {
+public:
+  explicit Batch(TMainForm &form) : form_(form) { ++form_.batchDepth_; }
+  ~Batch() {
+    --form_.batchDepth_;
+    form_.flushNotices();
+  }
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+
+private:
+  TMainForm &form_;
+};
+
+void TMainForm::Face::setColour(Slot slot, Rgb colour) {
+  Batch batch(form_);
+  form_.setSlot(static_cast<int>(slot), colour.r, colour.g, colour.b);
+}
+
+TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      desktop_(desktop ? std::move(desktop) : std::make_unique<Desktop>()) {
+      desktop_(desktop ? std::move(desktop) : std::make_unique<WindowServices>()),
+      face_(std::make_unique<Face>(*this)) {
   applyLayout();
   connectHandlers();
 }
@@ -178,16 +211,28 @@ TMainForm::~TMainForm() {
   // A load still running is given up (a metafile's helper killed) and its thread ended first.
   delete loader_;
   loader_ = nullptr;
-  // Windows that watch this window's controls go first, while this is still a TMainForm: the
-  // controls send them events as they are torn down.
-  qDeleteAll(findChildren<tintwell::ContrastWindow *>(Qt::FindDirectChildrenOnly));
+}
+
+PageFace &TMainForm::face() {
+  return *face_;
+}
+
+const PageFace &TMainForm::face() const {
+  return *face_;
+}
+
+void TMainForm::flushNotices() {
+  if (batchDepth_ > 0) return;
+  // Taken first: a watcher may change the colours again.
+  if (std::exchange(coloursChangedPending_, false)) emit face_->coloursChanged();
+  if (std::exchange(pictureChangedPending_, false)) emit face_->pictureChanged();
 }
 
 void TMainForm::applyLayout() {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tintwell"));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
-  setFont(faceFont(layout::kDefaultFontPx, false));
+  setFont(windowFont(layout::kDefaultFontPx, false));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -213,7 +258,8 @@ void TMainForm::applyLayout() {
     }
     case Kind::Label: {
       auto *label = new QLabel(r.text, parent);
-      label->setAutoFillBackground(r.parent == QLatin1String("Panel"));
+      // The sample words sit on the preview, in its colour.
+      label->setAutoFillBackground(r.parent == layout::groups()[0].sample);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       w = label;
       break;
@@ -273,7 +319,7 @@ void TMainForm::applyLayout() {
     }
     w->setObjectName(r.name);
     if (r.kind != Kind::Image) w->setGeometry(r.geometry);
-    if (r.fontPx > 0) w->setFont(faceFont(r.fontPx, r.bold));
+    if (r.fontPx > 0) w->setFont(windowFont(r.fontPx, r.bold));
     if (r.ink != Ink::Default) {
       QPalette pal = w->palette();
       const QColor c = inkColour(r.ink);
@@ -286,12 +332,16 @@ void TMainForm::applyLayout() {
 
   const auto get = [&byName](const char *name) { return byName.value(QLatin1String(name)); };
   HTMLGroup = qobject_cast<QGroupBox *>(get("HTMLGroup"));
-  Panel = qobject_cast<QFrame *>(get("Panel"));
+  // The preview and its sample words, named after the slots they show.
+  const auto sample = [&byName](Slot s) {
+    return byName.value(layout::groups()[static_cast<std::size_t>(s)].sample);
+  };
+  Panel = qobject_cast<QFrame *>(sample(Slot::Back));
   Image = qobject_cast<ImageBox *>(get("Image"));
-  LabelT = qobject_cast<QLabel *>(get("LabelT"));
-  LabelL = qobject_cast<QLabel *>(get("LabelL"));
-  LabelV = qobject_cast<QLabel *>(get("LabelV"));
-  LabelA = qobject_cast<QLabel *>(get("LabelA"));
+  LabelT = qobject_cast<QLabel *>(sample(Slot::Text));
+  LabelL = qobject_cast<QLabel *>(sample(Slot::Link));
+  LabelV = qobject_cast<QLabel *>(sample(Slot::VLink));
+  LabelA = qobject_cast<QLabel *>(sample(Slot::ALink));
   Button2 = qobject_cast<QPushButton *>(get("Button2"));
   ButtonIMG = qobject_cast<QPushButton *>(get("ButtonIMG"));
   ButtonTXT = qobject_cast<QPushButton *>(get("ButtonTXT"));
@@ -302,22 +352,20 @@ void TMainForm::applyLayout() {
   RadioButton2 = qobject_cast<QRadioButton *>(get("RadioButton2"));
 
   for (std::size_t s = 0; s < kSlots.size(); ++s) {
-    const Slot slot = kSlots[s];
-    const QString prefix(QChar::fromLatin1(slotPrefix(slot)));
-    const QString slotWord = QString::fromUtf8(slotName(slot).data());
+    const layout::GroupNames &names = layout::groups()[s];
+    const QString slotWord = QString::fromUtf8(slotName(names.slot).data());
     for (std::size_t c = 0; c < 3; ++c) {
-      const QChar ch = QChar::fromLatin1("RGB"[c]);
-      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(prefix + "Sc" + ch));
-      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(prefix + "Ed" + ch));
+      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(names.sliders[c]));
+      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(names.fields[c]));
       const QString spoken = slotWord + ' ' + QLatin1String(kChannelWord[c]);
       sliders[s * 3 + c]->setAccessibleName(spoken);
       fields[s * 3 + c]->setAccessibleName(spoken);
     }
-    pickButtons[s] = qobject_cast<QToolButton *>(byName.value("ColorPicButton" + slotWord));
+    pickButtons[s] = qobject_cast<QToolButton *>(byName.value(names.pickButton));
     pickButtons[s]->setAccessibleName(tr("Pick %1 colour").arg(slotWord));
-    if (slot != Slot::Back) {
-      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "On"));
-      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "Off"));
+    if (!names.on.isEmpty()) {
+      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.on));
+      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.off));
     }
   }
 
@@ -383,8 +431,23 @@ void TMainForm::connectHandlers() {
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
-  // The Contrast window: the preview's context menu and F7.
-  installContrastCheck(*this);
+  // What the picture box shows reaches the face; the connection ends with the face.
+  connect(Image, &ImageBox::pictureChanged, face_.get(), [this] {
+    pictureChangedPending_ = true;
+    flushNotices();
+  });
+
+  // The Contrast window: F7 anywhere in the window (a function key types
+  // nothing, so the channel fields never see it) and the preview's context
+  // menu, also over its words and its picture.
+  auto *contrast = new QAction(tr("Contrast\u2026"), this);
+  contrast->setObjectName(QStringLiteral("ContrastAction"));
+  contrast->setShortcut(QKeySequence(Qt::Key_F7));
+  contrast->setShortcutContext(Qt::WindowShortcut);
+  addAction(contrast);
+  Panel->addAction(contrast);
+  Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*this); });
 
   loader_ = new PictureLoader(this);
   connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);
@@ -558,6 +621,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       auto *drop = static_cast<QDropEvent *>(event);
       if (const auto path = droppedFile(drop->mimeData())) {
         drop->acceptProposedAction();
+        Batch batch(*this);
         removePicture();
         startLoading(*path);
       }
@@ -584,10 +648,7 @@ void TMainForm::BitBtnEXTClick(QObject *) {
 }
 
 void TMainForm::ButtonVerClick(QObject *) {
-  Form1 = new TForm1(this);
-  Form1->exec();
-  Form1->deleteLater();
-  Form1 = nullptr;
+  desktop_->runVersionBox(this, Form1);
 }
 
 void TMainForm::EditKeyPress(QObject *, char32_t &key) {
@@ -622,6 +683,7 @@ void TMainForm::EditExit(QObject *sender) {
                             .arg(field->accessibleName(), field->text()));
   }
 
+  Batch batch(*this);
   const Palette p = fieldPalette();
   for (std::size_t i = 0; i < kChannelCount; ++i)
     sliders[i]->setValue(p.channel(i));
@@ -690,6 +752,8 @@ void TMainForm::TagOut() {
   EditHTML->setText(QString::fromLatin1(bodyTag(p)));
   EditHTML->setCursorPosition(0);
   emit recalculated(p);
+  coloursChangedPending_ = true;
+  flushNotices();
 }
 
 void TMainForm::RadioClick(QObject *) {
@@ -718,7 +782,10 @@ void TMainForm::ButtonTXTClick(QObject *) {
 void TMainForm::ButtonIMGClick(QObject *) {
   // A load still running from before is given up with the picture it would have shown.
   loader_->cancel();
-  removePicture();
+  {
+    Batch batch(*this);
+    removePicture();
+  }
   QFileDialog &dialog = OpenPictureDialog();
   dialog.setWindowTitle(QStringLiteral("Image File"));
   dialog.setDirectory(!pictureFolder_.isEmpty() && QDir(pictureFolder_).exists()
@@ -752,9 +819,12 @@ void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &resu
   }
   // The fitted size, hanging from the box's corner; a picture that fits
   // to nothing in one direction vanishes.
-  Image->setPicture(result.picture->image);
-  Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
-  Image->show();
+  {
+    Batch batch(*this);
+    Image->setPicture(result.picture->image);
+    Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
+    Image->show();
+  }
   emit pictureLoadFinished(path, true);
 }
 
@@ -811,6 +881,7 @@ void TMainForm::PasteColourClick(QObject *sender) {
     return;
   }
   // As the chooser does: R, G, B, each slider running the recalculation when it moves.
+  Batch batch(*this);
   setSlot(slot, colour->r, colour->g, colour->b);
 }
 
@@ -839,17 +910,12 @@ void TMainForm::ColorPicButtonClick(QObject *sender) {
                                                static_cast<std::uint8_t>(chosen.green()),
                                                static_cast<std::uint8_t>(chosen.blue())}));
 
-  static const std::array<std::pair<const char *, const char *>, 5> senders{{
-      {"ColorPicButtonBack", "Panel"},
-      {"ColorPicButtonText", "LabelT"},
-      {"ColorPicButtonLink", "LabelL"},
-      {"ColorPicButtonVLink", "LabelV"},
-      {"ColorPicButtonALink", "LabelA"},
-  }};
+  // The slot's pick button, or where the preview shows the slot's colour.
   const QString name = sender ? sender->objectName() : QString();
-  for (std::size_t slot = 0; slot < senders.size(); ++slot) {
-    if (name == QLatin1String(senders[slot].first) || name == QLatin1String(senders[slot].second)) {
-      setSlot(static_cast<int>(slot), c.r, c.g, c.b);
+  for (const layout::GroupNames &g : layout::groups()) {
+    if (name == g.pickButton || name == g.sample) {
+      Batch batch(*this);
+      setSlot(static_cast<int>(g.slot), c.r, c.g, c.b);
       return;
     }
   }

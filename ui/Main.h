@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Colour.h"
-#include "Desktop.h"
+#include "WindowServices.h"
 
 #include <QWidget>
 
@@ -23,6 +23,7 @@
 
 class QAction;
 class QColorDialog;
+class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -40,17 +41,18 @@ struct LoadResult;
 }
 
 class ImageBox;
+class PageFace;
 class PictureButton;
 class PictureLoader;
 
 } // namespace tintwell
 
-class TForm1;
-
 class TMainForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TMainForm(std::unique_ptr<tintwell::Desktop> desktop = nullptr,
+  // The window asks `desktop` for dialogs, the clipboard and the version
+  // box; without one it runs Qt's own and has no version box.
+  explicit TMainForm(std::unique_ptr<tintwell::WindowServices> desktop = nullptr,
                      QWidget *parent = nullptr);
   ~TMainForm() override;
 
@@ -101,9 +103,14 @@ public:
   QColorDialog &ColorDialog1();
   QFileDialog &OpenPictureDialog();
   // The version box while it is open.
-  TForm1 *Form1 = nullptr;
+  QDialog *Form1 = nullptr;
 
-  tintwell::Desktop &desktop() { return *desktop_; }
+  tintwell::WindowServices &desktop() { return *desktop_; }
+
+  // What other windows see of this one: the colours, the shown picture and
+  // the preview filter, never a control.
+  tintwell::PageFace &face();
+  const tintwell::PageFace &face() const;
 
   // What the preview shows of each colour (panel, sample words, picture); an
   // empty function, the default, shows the colours themselves. Changes only
@@ -123,6 +130,15 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  class Face;
+  // Holds the face's notices while a handler runs, so that one user action
+  // (a colour pick, a committed field, a Fix) gives one notice of each kind.
+  class Batch;
+  void flushNotices();
+  int batchDepth_ = 0;
+  bool coloursChangedPending_ = false;
+  bool pictureChangedPending_ = false;
+
   // The preview's colours as of the last recalculation, through the filter.
   void paintPreview();
   std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
@@ -145,7 +161,9 @@ private:
   void startLoading(const QString &path);
   void showLoaded(const QString &path, const tintwell::pictures::LoadResult &result);
 
-  std::unique_ptr<tintwell::Desktop> desktop_;
+  std::unique_ptr<tintwell::WindowServices> desktop_;
+  // Destroyed before the controls, so that watchers lose the face first.
+  std::unique_ptr<Face> face_;
   QColorDialog *colorDialog_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
   tintwell::PictureLoader *loader_ = nullptr;
@@ -155,10 +173,6 @@ private:
 };
 
 namespace tintwell {
-
-// Maps the window's font faces onto faces installed here. Call once after
-// the application object exists.
-void installFontSubstitutions();
 
 // The character a key press types, as a classic edit control's character
 // event sees it: printable characters, Backspace (8), Enter (13), Escape

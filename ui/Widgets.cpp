@@ -17,6 +17,7 @@ ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
 
 void ImageBox::setPicture(const QImage &image) {
   picture_ = image;
+  drawn_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -24,6 +25,7 @@ void ImageBox::setPicture(const QImage &image) {
 
 void ImageBox::clearPicture() {
   picture_ = QImage();
+  drawn_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -35,41 +37,64 @@ void ImageBox::setPixelFilter(std::function<Rgb(Rgb)> filter) {
   update();
 }
 
-void ImageBox::paintEvent(QPaintEvent *) {
-  if (picture_.isNull() || width() <= 0 || height() <= 0) return;
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!filter_) {
-    p.drawImage(rect(), picture_);
-    return;
-  }
-
-  // The filtered copy is made at the size it is shown at, so a large picture
-  // costs no more than a small one.
+QImage ImageBox::drawn() const {
+  if (picture_.isNull() || width() <= 0 || height() <= 0) return {};
+  // Made at the size it is shown at, so a large picture costs no more than a small one.
   const qreal dpr = devicePixelRatioF();
   const QSize size = this->size() * dpr;
-  if (filtered_.size() != size) {
-    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
+  if (drawn_.size() != size || drawn_.devicePixelRatio() != dpr) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-      QPainter d(&drawn);
-      d.setRenderHint(QPainter::SmoothPixmapTransform);
-      d.drawImage(drawn.rect(), picture_);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(image.rect(), picture_);
     }
-    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < drawn.height(); ++y) {
-      auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(y));
-      for (int x = 0; x < drawn.width(); ++x) {
+    image.setDevicePixelRatio(dpr);
+    drawn_ = std::move(image);
+  }
+  return drawn_;
+}
+
+void ImageBox::paintEvent(QPaintEvent *) {
+  const QImage shown = drawn();
+  if (shown.isNull()) return;
+  QPainter p(this);
+  if (!filter_) {
+    p.drawImage(rect(), shown);
+    return;
+  }
+  if (filtered_.isNull() || filteredFrom_ != shown.cacheKey()) {
+    QImage image = shown.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
         const Rgb c = filter_({static_cast<std::uint8_t>(qRed(line[x])),
                                static_cast<std::uint8_t>(qGreen(line[x])),
                                static_cast<std::uint8_t>(qBlue(line[x]))});
         line[x] = qRgba(c.r, c.g, c.b, qAlpha(line[x]));
       }
     }
-    drawn.setDevicePixelRatio(dpr);
-    filtered_ = std::move(drawn);
+    image.setDevicePixelRatio(shown.devicePixelRatio());
+    filtered_ = std::move(image);
+    filteredFrom_ = shown.cacheKey();
   }
   p.drawImage(rect(), filtered_);
+}
+
+void ImageBox::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  emit pictureChanged();
+}
+
+void ImageBox::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  emit pictureChanged();
+}
+
+void ImageBox::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  emit pictureChanged();
 }
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) {

@@ -1,4 +1,4 @@
-#include "Desktop.h"
+#include "WindowServices.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -14,7 +14,7 @@
 
 namespace tintwell {
 
-void Desktop::showError(QWidget *parent, const QString &caption, const QString &text) {
+void WindowServices::showError(QWidget *parent, const QString &caption, const QString &text) {
   QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
   // Messages quote file names and typed text: shown as they are, never as markup.
   box.setTextFormat(Qt::PlainText);
@@ -37,26 +37,28 @@ void Desktop::showError(QWidget *parent, const QString &caption, const QString &
   box.exec();
 }
 
-bool Desktop::runColourDialog(QColorDialog &dialog) {
+bool WindowServices::runColourDialog(QColorDialog &dialog) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-std::optional<QString> Desktop::runPictureDialog(QFileDialog &dialog) {
+std::optional<QString> WindowServices::runPictureDialog(QFileDialog &dialog) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().constFirst();
 }
 
-void Desktop::copyFromEdit(QLineEdit &edit) {
+void WindowServices::copyFromEdit(QLineEdit &edit) {
   edit.selectAll();
   edit.copy();
 }
 
-void Desktop::setClipboardText(const QString &text) {
+void WindowServices::setClipboardText(const QString &text) {
   QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }
 
-QString Desktop::clipboardText() {
+QString WindowServices::clipboardText() {
   return QGuiApplication::clipboard()->text(QClipboard::Clipboard);
 }
+
+void WindowServices::runVersionBox(QWidget *, QDialog *&) {}
 
 } // namespace tintwell
