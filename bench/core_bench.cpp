@@ -1,11 +1,16 @@
 // Building the two output texts and committing typical field text.
 #include "Colour.h"
 #include "Contrast.h"
+#include "Oklch.h"
 #include "Output.h"
 #include "Vision.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <vector>
 
 using namespace tintwell;
@@ -63,6 +68,121 @@ void BM_NearestPassingLightness(benchmark::State &state) {
     benchmark::DoNotOptimize(nearestPassingLightness({255, 0, 0}, needs));
 }
 BENCHMARK(BM_NearestPassingLightness);
+
+// --- Fix over the picture: the largest preview picture, 150 by 150 ---------------
+//
+// Two pictures: light noise (200..255 on every channel), over which a blue link
+// darkens until it reads, and full-range noise, over which nothing reads and
+// the search reports the best ratio there is. Each is searched three ways, side
+// by side: the program's search (one pass over the pixels), the same answer
+// from sorted luminances and a binary search per step, and two plain scans
+// that visit every pixel for every lightness step.
+
+std::vector<Rgb> noisePicture(int lo, int hi) {
+  std::mt19937 rng(150);
+  std::uniform_int_distribution<int> channel(lo, hi);
+  std::vector<Rgb> p;
+  for (int i = 0; i < 150 * 150; ++i)
+    p.push_back({static_cast<std::uint8_t>(channel(rng)), static_cast<std::uint8_t>(channel(rng)),
+                 static_cast<std::uint8_t>(channel(rng))});
+  return p;
+}
+
+const std::vector<Rgb> &picture(std::int64_t which) {
+  static const std::vector<Rgb> light = noisePicture(200, 255), full = noisePicture(0, 255);
+  return which == 0 ? light : full;
+}
+
+constexpr Rgb kInk{0x66, 0x99, 0xFF};
+constexpr Rgb kBack{255, 255, 255};
+
+void BM_FixOverPicture(benchmark::State &state) {
+  const std::vector<Rgb> &seen = picture(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(nearestLightnessOverPicture(kInk, seen, kBack));
+}
+BENCHMARK(BM_FixOverPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same answer by brute force: for every step the lowest ratio over all
+// pixels, either through contrastRatio() per pixel or over luminances worked
+// out once beforehand.
+template <typename Lowest> PictureFix scanSteps(Rgb colour, Lowest lowest) {
+  PictureFix fix{std::nullopt, colour, lowest(colour)};
+  if (fix.lowest >= kContrastAA) {
+    fix.colour = colour;
+    return fix;
+  }
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const Rgb c : lightnessSteps(colour)) {
+    const double low = lowest(c);
+    if (low >= kContrastAA && oklabDistance(colour, c) < nearest) {
+      nearest = oklabDistance(colour, c);
+      fix.colour = c;
+    }
+    if (low > fix.lowest) {
+      fix.lowest = low;
+      fix.best = c;
+    }
+  }
+  return fix;
+}
+
+void BM_FixOverPicture_ScanContrastRatio(benchmark::State &state) {
+  const std::vector<Rgb> &seen = picture(state.range(0));
+  const auto lowest = [&seen](Rgb ink) {
+    double low = contrastRatio(ink, kBack);
+    for (const Rgb c : seen)
+      low = std::min(low, contrastRatio(ink, c));
+    return low;
+  };
+  for (auto _ : state)
+    benchmark::DoNotOptimize(scanSteps(kInk, lowest));
+}
+BENCHMARK(BM_FixOverPicture_ScanContrastRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FixOverPicture_ScanLuminances(benchmark::State &state) {
+  const std::vector<Rgb> &seen = picture(state.range(0));
+  for (auto _ : state) {
+    std::vector<double> under;
+    under.reserve(seen.size() + 1);
+    for (const Rgb c : seen)
+      under.push_back(relativeLuminance(c));
+    under.push_back(relativeLuminance(kBack));
+    const auto lowest = [&under](Rgb ink) {
+      const double y = relativeLuminance(ink);
+      double low = std::numeric_limits<double>::infinity();
+      for (const double u : under)
+        low = std::min(low, y > u ? (y + 0.05) / (u + 0.05) : (u + 0.05) / (y + 0.05));
+      return low;
+    };
+    benchmark::DoNotOptimize(scanSteps(kInk, lowest));
+  }
+}
+BENCHMARK(BM_FixOverPicture_ScanLuminances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The strongest plain alternative: the luminances sorted once, and for every
+// step a binary search for its neighbours.
+void BM_FixOverPicture_SortAndSearch(benchmark::State &state) {
+  const std::vector<Rgb> &seen = picture(state.range(0));
+  for (auto _ : state) {
+    std::vector<double> under;
+    under.reserve(seen.size() + 1);
+    for (const Rgb c : seen)
+      under.push_back(relativeLuminance(c));
+    under.push_back(relativeLuminance(kBack));
+    std::sort(under.begin(), under.end());
+    const auto lowest = [&under](Rgb ink) {
+      const double y = relativeLuminance(ink);
+      const auto above = std::lower_bound(under.begin(), under.end(), y);
+      double low = std::numeric_limits<double>::infinity();
+      if (above != under.end()) low = (*above + 0.05) / (y + 0.05);
+      if (above != under.begin()) low = std::min(low, (y + 0.05) / (*std::prev(above) + 0.05));
+      return low;
+    };
+    benchmark::DoNotOptimize(scanSteps(kInk, lowest));
+  }
+}
+BENCHMARK(BM_FixOverPicture_SortAndSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The colour-vision preview filters every pixel of the shown picture.
 void BM_SimulateVision(benchmark::State &state) {

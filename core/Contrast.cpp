@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -120,6 +122,16 @@ std::optional<ContrastSpread> ContrastBackdrop::spread(Rgb ink) const {
   return s;
 }
 
+std::vector<Rgb> lightnessSteps(Rgb colour) {
+  const Oklch from = toOklch(colour);
+  constexpr int kSteps = 1000;
+  std::vector<Rgb> steps;
+  steps.reserve(kSteps + 1);
+  for (int i = 0; i <= kSteps; ++i)
+    steps.push_back(fromOklch({static_cast<double>(i) / kSteps, from.c, from.h}));
+  return steps;
+}
+
 std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastNeed> needs) {
   const auto passes = [needs](Rgb c) {
     return std::all_of(needs.begin(), needs.end(), [c](const ContrastNeed &n) {
@@ -128,14 +140,11 @@ std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastN
   };
   if (passes(colour)) return colour;
 
-  // Every lightness in steps of a thousandth; black and white are among them,
-  // so a single need below 4.58:1 (the square root of 21) always has an answer.
-  const Oklch from = toOklch(colour);
+  // Black and white are among the steps, so a single need below 4.58:1 (the
+  // square root of 21) always has an answer.
   std::optional<Rgb> best;
   double bestDistance = 0;
-  constexpr int kSteps = 1000;
-  for (int i = 0; i <= kSteps; ++i) {
-    const Rgb c = fromOklch({static_cast<double>(i) / kSteps, from.c, from.h});
+  for (const Rgb c : lightnessSteps(colour)) {
     if (!passes(c)) continue;
     const double d = oklabDistance(colour, c);
     if (!best || d < bestDistance) {
@@ -144,6 +153,94 @@ std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastN
     }
   }
   return best;
+}
+
+PictureFix nearestLightnessOverPicture(Rgb colour, std::span<const Rgb> seen, Rgb back,
+                                       double minimum) {
+  // The inks tried, the colour itself first, and their luminances in order, each once.
+  std::vector<Rgb> inks{colour};
+  const std::vector<Rgb> steps = lightnessSteps(colour);
+  inks.insert(inks.end(), steps.begin(), steps.end());
+  std::vector<double> levels;
+  levels.reserve(inks.size());
+  for (const Rgb c : inks)
+    levels.push_back(relativeLuminance(c));
+  std::sort(levels.begin(), levels.end());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+
+  // The ratio falls as a luminance comes nearer the ink's from either side,
+  // so an ink's lowest ratio is against the nearest luminance below it or the
+  // nearest at or above it. Each luminance the word may stand on falls
+  // between two levels; per gap, the lowest and the highest that fall into it.
+  // Gap g holds the luminances u with levels[g - 1] <= u < levels[g].
+  const std::size_t gaps = levels.size() + 1;
+  std::vector<double> gapLow(gaps, std::numeric_limits<double>::infinity());
+  std::vector<double> gapHigh(gaps, -std::numeric_limits<double>::infinity());
+  // A coarse index finds the gap without a binary search per pixel: bucket b
+  // holds the luminances whose square root (spreading the dark ones, where
+  // the levels crowd) lies in [b / kBuckets, (b + 1) / kBuckets), and
+  // firstGap[b] counts the levels below every luminance in the bucket.
+  constexpr std::size_t kBuckets = 1024;
+  const auto bucket = [](double u) {
+    return std::min(kBuckets - 1, static_cast<std::size_t>(std::sqrt(std::max(u, 0.0)) * kBuckets));
+  };
+  std::vector<std::size_t> firstGap(kBuckets + 1, 0);
+  for (const double level : levels)
+    ++firstGap[bucket(level) + 1];
+  for (std::size_t b = 1; b <= kBuckets; ++b)
+    firstGap[b] += firstGap[b - 1];
+  const auto place = [&](double u) {
+    std::size_t g = firstGap[bucket(u)];
+    while (g < levels.size() && levels[g] <= u)
+      ++g;
+    gapLow[g] = std::min(gapLow[g], u);
+    gapHigh[g] = std::max(gapHigh[g], u);
+  };
+  for (const Rgb c : seen)
+    place(relativeLuminance(c));
+  place(relativeLuminance(back));
+
+  // For level j: the nearest luminance below it is the highest in gaps 0..j,
+  // the nearest at or above it the lowest in gaps j+1 and up.
+  std::vector<double> lowest(levels.size());
+  double below = -std::numeric_limits<double>::infinity();
+  for (std::size_t j = 0; j < levels.size(); ++j) {
+    below = std::max(below, gapHigh[j]);
+    lowest[j] = std::isfinite(below) ? ratioOfLuminances(levels[j], below)
+                                     : std::numeric_limits<double>::infinity();
+  }
+  double above = std::numeric_limits<double>::infinity();
+  for (std::size_t j = levels.size(); j-- > 0;) {
+    above = std::min(above, gapLow[j + 1]);
+    if (std::isfinite(above)) lowest[j] = std::min(lowest[j], ratioOfLuminances(levels[j], above));
+  }
+  const auto lowestOf = [&](Rgb ink) {
+    const double y = relativeLuminance(ink);
+    return lowest[static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), y) -
+                                           levels.begin())];
+  };
+
+  PictureFix fix{std::nullopt, colour, lowestOf(colour)};
+  if (meetsContrast(fix.lowest, minimum)) {
+    fix.colour = colour;
+    return fix;
+  }
+  // The nearest passing step; while none passes, the best one (the nearest among equals).
+  double bestDistance = 0;
+  for (const Rgb c : steps) {
+    const double low = lowestOf(c);
+    const bool passes = meetsContrast(low, minimum);
+    if (fix.colour ? !passes : !passes && low < fix.lowest) continue;
+    const double d = oklabDistance(colour, c);
+    if (passes && !fix.colour) {
+      fix = {c, c, low};
+      bestDistance = d;
+    } else if (d < bestDistance || (!passes && low > fix.lowest)) {
+      fix = {passes ? std::optional<Rgb>(c) : std::nullopt, c, low};
+      bestDistance = d;
+    }
+  }
+  return fix;
 }
 
 } // namespace tintwell

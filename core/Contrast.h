@@ -100,4 +100,32 @@ struct ContrastNeed {
 // itself when it already passes; nothing when no lightness passes.
 std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastNeed> needs);
 
+// The colours the two searches try: 1001 steps of OKLCH lightness, 0 to 1 by
+// thousandths, at the colour's hue and chroma (the chroma only as far as sRGB
+// allows at each lightness). The first is black, the last white.
+std::vector<Rgb> lightnessSteps(Rgb colour);
+
+// --- moving a colour until it reads over a whole picture ------------------------
+
+struct PictureFix {
+  // The nearest lightness of the colour's hue (by OKLab distance, as above)
+  // whose lowest ratio over every pixel and against the background reaches
+  // the minimum; the colour itself when it already does; nothing when no
+  // lightness does.
+  std::optional<Rgb> colour;
+  // The found colour, or when nothing reaches the minimum the lightness that
+  // comes closest (the nearest one among equals) ...
+  Rgb best;
+  // ... and its lowest ratio over the pixels and the background.
+  double lowest = 0;
+};
+
+// The word's colour moved until it reads on every pixel it may stand over:
+// `seen` are the picture's pixels as they show on the background (see
+// overBackground()), `back` the background itself, which also has to reach
+// the minimum. One pass over the pixels files each luminance between the
+// sorted luminances of the lightness steps, so no step needs a pass of its own.
+PictureFix nearestLightnessOverPicture(Rgb colour, std::span<const Rgb> seen, Rgb back,
+                                       double minimum = kContrastAA);
+
 } // namespace tintwell

@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include <array>
+
 namespace tintwell {
 
 std::string bodyTag(const Palette &p) {
@@ -41,6 +43,41 @@ std::string styleBlock(const Palette &p) {
   s += " -->";
   s += nl;
   s += "</Style>";
+  return s;
+}
+
+std::string cssRules(const Palette &p) {
+  const auto rule = [](const char *selector, Rgb c) {
+    return std::string(selector) + " { color: #" + webColour(c) + "; }\n";
+  };
+  std::string s;
+  s.reserve(kCssRulesLength);
+  s += "body { color: #" + webColour(p[Slot::Text]) + "; background-color: #" +
+       webColour(p[Slot::Back]) + "; }\n";
+  s += rule("a:link", p[Slot::Link]);
+  s += rule("a:visited", p[Slot::VLink]);
+  s += rule("a:hover", p[Slot::ALink]);
+  s += rule("a:active", p[Slot::ALink]);
+  return s;
+}
+
+std::string cssCustomProperties(const Palette &p) {
+  constexpr std::array<const char *, 5> names{"back", "text", "link", "vlink", "alink"};
+  std::string s;
+  s.reserve(kCssCustomPropertiesLength);
+  s += ":root {\n";
+  for (const Slot slot : kSlots)
+    s += std::string("  --page-") + names[static_cast<std::size_t>(slot)] + ": #" +
+         webColour(p[slot]) + ";\n";
+  s += "}\n";
+  return s;
+}
+
+std::string hexList(const Palette &p) {
+  std::string s;
+  s.reserve(kHexListLength);
+  for (const Slot slot : kSlots)
+    s += std::string(slotName(slot)) + " #" + webColour(p[slot]) + "\n";
   return s;
 }
 

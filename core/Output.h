@@ -1,5 +1,6 @@
-// The two texts the program hands to the clipboard: the BODY start tag and the
-// CSS style block. Both are pure ASCII and depend on the five colours only.
+// The texts the program hands to the clipboard: the BODY start tag and the
+// CSS style block that Send copies, and the three that Copy as offers for
+// today's pages. All are pure ASCII and depend on the five colours only.
 #pragma once
 
 #include "Colour.h"
@@ -18,5 +19,36 @@ std::string styleBlock(const Palette &p);
 
 inline constexpr std::size_t kBodyTagLength = 86;
 inline constexpr std::size_t kStyleBlockLength = 242;
+
+// The three texts below end every line, the last one too, with LF alone, so
+// they paste into a stylesheet or a text file as whole lines. Colours are
+// written #RRGGBB, upper case, like the tag.
+
+// A stylesheet: the body rule, then the link rules in the order in which
+// each state wins over the one before (link, visited, hover, active); hover
+// and active both take ALink. Five lines, always 166 characters:
+//   body { color: #000000; background-color: #FFFFFF; }
+//   a:link { color: #FF0000; }
+//   a:visited { color: #00FF00; }
+//   a:hover { color: #0000FF; }
+//   a:active { color: #0000FF; }
+std::string cssRules(const Palette &p);
+
+// One custom property per colour, in slot order, inside :root. Seven lines,
+// always 132 characters:
+//   :root {
+//     --page-back: #FFFFFF;
+//     ...
+//     --page-alink: #0000FF;
+//   }
+std::string cssCustomProperties(const Palette &p);
+
+// "Name #RRGGBB" a line, in slot order (Back, Text, Link, VLink, ALink).
+// Five lines, always 67 characters.
+std::string hexList(const Palette &p);
+
+inline constexpr std::size_t kCssRulesLength = 166;
+inline constexpr std::size_t kCssCustomPropertiesLength = 132;
+inline constexpr std::size_t kHexListLength = 67;
 
 } // namespace tintwell

@@ -196,10 +196,20 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     pictureGrid->addWidget(pictureSwatches_[i], row, 0);
     r.lowest = new QLabel;
     r.median = new QLabel;
-    r.lowest->setObjectName(QStringLiteral("picture") + slotWord(s) + "Lowest");
-    r.median->setObjectName(QStringLiteral("picture") + slotWord(s) + "Median");
+    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 over "
+                         "the whole picture and on Back")
+                          .arg(slotWord(s)));
+    r.none = new QLabel;
+    const QString prefix = QStringLiteral("picture") + slotWord(s);
+    r.lowest->setObjectName(prefix + "Lowest");
+    r.median->setObjectName(prefix + "Median");
+    r.fix->setObjectName(prefix + "Fix");
+    r.none->setObjectName(prefix + "None");
     pictureGrid->addWidget(r.lowest, row, 2);
     pictureGrid->addWidget(r.median, row, 3);
+    pictureGrid->addWidget(r.fix, row, 6);
+    pictureGrid->addWidget(r.none, row, 7);
+    connect(r.fix, &QPushButton::clicked, this, [this, s] { fixOverPicture(s); });
   }
   pictureGrid->setColumnStretch(4, 1);
 
@@ -382,6 +392,15 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
   return pixels_;
 }
 
+std::vector<Rgb> ContrastWindow::seenPixels() {
+  const std::vector<Rgba> &pixels = visiblePixels();
+  std::vector<Rgb> seen;
+  seen.reserve(pixels.size());
+  for (const Rgba &px : pixels)
+    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  return seen;
+}
+
 void ContrastWindow::showPictureFigures() {
   const std::vector<Rgba> &pixels = visiblePixels();
   pictureNote->setVisible(pixels.empty());
@@ -401,7 +420,31 @@ void ContrastWindow::showPictureFigures() {
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
+    r.fix->setVisible(spread && !meetsContrast(spread->lowest, kContrastAA));
+    r.none->clear();
   }
+}
+
+void ContrastWindow::fixOverPicture(Slot slot) {
+  if (!face_) return;
+  colours_ = face_->colours();
+  const std::vector<Rgb> seen = seenPixels();
+  if (seen.empty()) return;
+  const PictureFix found = nearestLightnessOverPicture(colours_[slot], seen, colours_[Slot::Back]);
+  if (!found.colour) {
+    const auto at =
+        static_cast<std::size_t>(std::find(kWords.begin(), kWords.end(), slot) - kWords.begin());
+    if (at < pictureRows.size())
+      pictureRows[at].none->setText(tr("none: best %1").arg(ratioText(found.lowest)));
+    message->setText(tr("No lightness of the %1 colour's hue reaches 4.5:1 over the whole "
+                        "picture and on Back; the best is %2. Try another hue, or change Back.")
+                         .arg(slotWord(slot), ratioText(found.lowest)));
+    message->show();
+    return;
+  }
+  message->clear();
+  message->hide();
+  face_->setColour(slot, *found.colour);
 }
 
 void ContrastWindow::fix(Slot slot) {

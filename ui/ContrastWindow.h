@@ -5,7 +5,8 @@
 // ALink against Back and the three link colours against Text, and, while a
 // picture is shown, each sample word's colour against the picture's pixels.
 // A Fix button moves a failing colour to the nearest lightness of its hue
-// that passes; a chooser shows the preview as people with a colour-vision
+// that passes, and on a picture row to the nearest that reads over the whole
+// picture; a chooser shows the preview as people with a colour-vision
 // deficiency see it. The window sees the main window through its PageFace
 // alone: it reads the colours and the shown picture there, and sets colours
 // and the preview filter there; it keeps no colours of its own.
@@ -51,6 +52,11 @@ public:
   // the colour chooser would set it. Says so in the window when none passes.
   void fix(Slot slot);
 
+  // Moves the word's colour to the nearest lightness of its hue whose lowest
+  // ratio over the visible picture, and on Back, reaches 4.5:1. When none
+  // does, the row says so with the best ratio there is, and nothing moves.
+  void fixOverPicture(Slot slot);
+
   // The preview as a viewer with this vision sees it.
   void setVision(Vision v);
 
@@ -72,6 +78,8 @@ public:
   struct PictureRow {
     QLabel *lowest = nullptr;
     QLabel *median = nullptr;
+    QPushButton *fix = nullptr; // shown while the lowest ratio is below 4.5:1
+    QLabel *none = nullptr;     // what that Fix could not do
   };
 
   std::array<BackRow, 4> backRows{};
@@ -93,6 +101,8 @@ private:
   void showColours(const Palette &colours);
   void refresh();
   void showPictureFigures();
+  // The picture's visible pixels as they show on Back.
+  std::vector<Rgb> seenPixels();
   // The picture's pixels as the preview draws them, before the background
   // shows through; empty while no picture is visible.
   const std::vector<Rgba> &visiblePixels();

@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "Colour.h"
+#include "ColourText.h"
 #include "ContrastWindow.h"
 #include "Fonts.h"
 #include "MainLayout.h"
@@ -132,6 +133,21 @@ std::optional<QString> droppedFile(const QMimeData *mime) {
   const QUrl url = mime->urls().constFirst();
   if (!url.isLocalFile()) return std::nullopt;
   return url.toLocalFile();
+}
+
+// Clipboard text as a message can show it: on one line, control characters
+// made visible, and cut short.
+QString shownText(const QString &text) {
+  constexpr qsizetype kMost = 60;
+  QString shown = text.simplified();
+  for (QChar &c : shown)
+    if (c.category() == QChar::Other_Control) c = QChar::ReplacementCharacter;
+  if (shown.size() > kMost) {
+    qsizetype cut = kMost;
+    if (shown.at(cut - 1).isHighSurrogate()) --cut;
+    shown = shown.left(cut) + QChar(0x2026);
+  }
+  return shown;
 }
 
 } // namespace
@@ -441,6 +457,64 @@ void TMainForm::connectHandlers() {
     else
       unsetCursor();
   });
+  connectMenus();
+}
+
+void TMainForm::connectMenus() {
+  CopyAsMenu = new QMenu(tr("Copy as\u2026"), this);
+  CopyAsMenu->setObjectName(QStringLiteral("CopyAsMenu"));
+  for (const auto &[name, text] : {std::pair{"CopyAsCss", tr("CSS")},
+                                   std::pair{"CopyAsCustomProperties", tr("CSS custom properties")},
+                                   std::pair{"CopyAsHexList", tr("Hex list")}}) {
+    QAction *a = CopyAsMenu->addAction(text);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [this, a] { CopyAsClick(a); });
+  }
+  // The tag field keeps its own menu (Copy, Select All) and gains Copy as.
+  EditHTML->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(EditHTML, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    std::unique_ptr<QMenu> menu(EditHTML->createStandardContextMenu());
+    menu->setObjectName(QStringLiteral("EditHTMLMenu"));
+    menu->addSeparator();
+    menu->addMenu(CopyAsMenu);
+    menu->exec(EditHTML->mapToGlobal(pos));
+  });
+  Button2->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Button2, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("SendMenu"));
+    menu.addMenu(CopyAsMenu);
+    menu.exec(Button2->mapToGlobal(pos));
+  });
+
+  for (std::size_t s = 0; s < kSlots.size(); ++s) {
+    auto *a = new QAction(tr("Paste colour"), this);
+    a->setObjectName(QStringLiteral("PasteColour") + QString::fromUtf8(slotName(kSlots[s]).data()));
+    connect(a, &QAction::triggered, this, [this, a] { PasteColourClick(a); });
+    pasteColourActions[s] = a;
+    pickButtons[s]->addAction(a);
+    pickButtons[s]->setContextMenuPolicy(Qt::ActionsContextMenu);
+  }
+}
+
+void TMainForm::showPreviewMenu(QObject *watched, const QPoint &pos, const QPoint &globalPos) {
+  // The word under the pointer, or the background; a shown picture is neither.
+  QAction *paste = nullptr;
+  const std::array<std::pair<QObject *, Slot>, 4> words{
+      {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
+  for (const auto &[label, slot] : words)
+    if (watched == label) paste = pasteColourActions[static_cast<std::size_t>(slot)];
+  if (watched == Panel && Panel->childAt(pos) != Image)
+    paste = pasteColourActions[static_cast<std::size_t>(Slot::Back)];
+
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("PreviewMenu"));
+  menu.addActions(Panel->actions());
+  if (paste) {
+    menu.addSeparator();
+    menu.addAction(paste);
+  }
+  menu.exec(globalPos);
 }
 
 QColorDialog &TMainForm::ColorDialog1() {
@@ -525,6 +599,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->setObjectName(QStringLiteral("FieldMenu"));
       menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+      return true;
+    }
+    if (watched == Panel || watched == LabelT || watched == LabelL || watched == LabelV ||
+        watched == LabelA) {
+      auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+      showPreviewMenu(watched, menuEvent->pos(), menuEvent->globalPos());
       return true;
     }
     return false;
@@ -765,10 +845,52 @@ void TMainForm::Button2Click(QObject *) {
     expected = QString::fromLatin1(styleBlock(fieldPalette()));
     desktop_->setClipboardText(expected);
   }
-  if (desktop_->clipboardText() != expected)
-    desktop_->showError(this, tr("Clipboard Error"),
-                        tr("The text could not be put on the clipboard.\n"
-                           "Another program may be holding it; please try Send again."));
+  if (desktop_->clipboardText() != expected) showClipboardError();
+}
+
+void TMainForm::showClipboardError() {
+  desktop_->showError(this, tr("Clipboard Error"),
+                      tr("The text could not be put on the clipboard.\n"
+                         "Another program may be holding it; please try Send again."));
+}
+
+void TMainForm::putOnClipboard(const QString &text) {
+  desktop_->setClipboardText(text);
+  if (desktop_->clipboardText() != text) showClipboardError();
+}
+
+void TMainForm::CopyAsClick(QObject *sender) {
+  const QString name = sender ? sender->objectName() : QString();
+  const Palette p = fieldPalette();
+  if (name == QLatin1String("CopyAsCss"))
+    putOnClipboard(QString::fromLatin1(cssRules(p)));
+  else if (name == QLatin1String("CopyAsCustomProperties"))
+    putOnClipboard(QString::fromLatin1(cssCustomProperties(p)));
+  else if (name == QLatin1String("CopyAsHexList"))
+    putOnClipboard(QString::fromLatin1(hexList(p)));
+}
+
+void TMainForm::PasteColourClick(QObject *sender) {
+  const auto it = std::find(pasteColourActions.begin(), pasteColourActions.end(), sender);
+  if (it == pasteColourActions.end()) return;
+  const int slot = static_cast<int>(it - pasteColourActions.begin());
+
+  const QString text = desktop_->clipboardText();
+  const auto colour = parseColour(text.toStdString());
+  if (!colour) {
+    const QString held = text.trimmed().isEmpty()
+                             ? tr("It holds no text.")
+                             : tr("It holds \u201c%1\u201d.").arg(shownText(text));
+    desktop_->showError(
+        this, tr("Paste Colour"),
+        tr("The clipboard does not hold a colour.\n%1\n\nPaste colour takes %2.")
+            .arg(held, QString::fromLatin1(kColourForms.data(),
+                                           static_cast<qsizetype>(kColourForms.size()))));
+    return;
+  }
+  // As the chooser does: R, G, B, each slider running the recalculation when it moves.
+  Batch batch(*this);
+  setSlot(slot, colour->r, colour->g, colour->b);
 }
 
 void TMainForm::setSlot(int slot, int r, int g, int b) {

@@ -5,8 +5,10 @@
 // sliders and recalculates: ColorChange paints the preview, TagOut rebuilds
 // the tag in EditHTML. Typed keys pass EditKeyPress's filter; leaving a field
 // runs EditExit, which commits the text and sets the sliders, so the change
-// travels the same road. The colour chooser sets sliders too. Send copies the
-// tag, or the style block built from the fields, to the clipboard.
+// travels the same road. The colour chooser sets sliders too, and so does
+// Paste colour, which reads a colour from the clipboard's text. Send copies
+// the tag, or the style block built from the fields, to the clipboard; Copy
+// as (the context menu of the tag and of Send) copies today's CSS forms.
 #pragma once
 
 #include "Colour.h"
@@ -19,12 +21,14 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QColorDialog;
 class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -66,6 +70,10 @@ public:
   void ButtonIMGClick(QObject *sender);
   void Button2Click(QObject *sender);
   void ColorPicButtonClick(QObject *sender);
+  // The actions of the Copy as menu and the Paste colour actions, told apart
+  // by the sender's name.
+  void CopyAsClick(QObject *sender);
+  void PasteColourClick(QObject *sender);
 
   // Shows the picture at path in the preview as Load Picture does with a chosen
   // file: the old picture goes, and one that cannot be shown gets the usual message.
@@ -87,6 +95,13 @@ public:
   std::array<QRadioButton *, 4> onButtons{};
   std::array<QRadioButton *, 4> offButtons{};
   std::array<QToolButton *, 5> pickButtons{};
+  // "Copy as…": CSS, CSS custom properties, Hex list; a submenu of the
+  // context menus of EditHTML and Button2.
+  QMenu *CopyAsMenu = nullptr;
+  // "Paste colour" for each slot, in slot order: in the context menu of the
+  // slot's pick button, and in the preview's for the word under the pointer
+  // (the background for Back).
+  std::array<QAction *, 5> pasteColourActions{};
   // The colour chooser and the picture chooser: built on first use (so they
   // cost nothing at start), then owned by the window for the rest of the run.
   QColorDialog &ColorDialog1();
@@ -140,6 +155,11 @@ private:
   bool isMainButton(const QObject *object) const;
   tintwell::Palette fieldPalette() const;
   void setSlot(int slot, int r, int g, int b);
+  // Puts the text on the clipboard; says so when the clipboard does not take it.
+  void putOnClipboard(const QString &text);
+  void showClipboardError();
+  void connectMenus();
+  void showPreviewMenu(QObject *watched, const QPoint &pos, const QPoint &globalPos);
   void removePicture();
   // Loads on the loader's thread; the picture appears once it is complete.
   void startLoading(const QString &path);

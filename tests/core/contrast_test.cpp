@@ -336,4 +336,165 @@ TEST(NearestPassing, NothingWhenNoLightnessPasses) {
   EXPECT_FALSE(nearestPassingLightness(hex(0x000000), aaa).has_value());
 }
 
+// --- moving a colour until it reads over a whole picture ---------------------------
+
+// Synthetic pictures of 40 by 40 pixels, as they show on the background.
+using Picture = std::vector<Rgb>;
+constexpr int kSide = 40;
+
+Picture flat(std::uint32_t c) {
+  return Picture(kSide * kSide, hex(c));
+}
+
+// The left half one colour, the right half the other.
+Picture twoTone(std::uint32_t left, std::uint32_t right) {
+  Picture p;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      p.push_back(hex(x < kSide / 2 ? left : right));
+  return p;
+}
+
+// From one colour on the left to the other on the right, channel by channel.
+Picture gradient(std::uint32_t from, std::uint32_t to) {
+  const Rgb a = hex(from), b = hex(to);
+  const auto mix = [](std::uint8_t u, std::uint8_t v, int x) {
+    return static_cast<std::uint8_t>((u * (kSide - 1 - x) + v * x + (kSide - 1) / 2) / (kSide - 1));
+  };
+  Picture p;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      p.push_back({mix(a.r, b.r, x), mix(a.g, b.g, x), mix(a.b, b.b, x)});
+  return p;
+}
+
+// Every channel of every pixel drawn from lo..hi.
+Picture noise(int lo, int hi, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> channel(lo, hi);
+  Picture p;
+  for (int i = 0; i < kSide * kSide; ++i)
+    p.push_back({static_cast<std::uint8_t>(channel(rng)), static_cast<std::uint8_t>(channel(rng)),
+                 static_cast<std::uint8_t>(channel(rng))});
+  return p;
+}
+
+struct PictureFixCase {
+  const char *what;
+  std::uint32_t colour;
+  std::uint32_t back;
+  Picture picture;
+  enum { Stays, Moves, None } outcome;
+  std::optional<std::uint32_t> exact = std::nullopt; // the colour found, when known exactly
+  std::optional<double> best = std::nullopt; // with None: the best ratio, when known (to 0.03)
+};
+
+void PrintTo(const PictureFixCase &c, std::ostream *os) {
+  *os << c.what;
+}
+
+// The lowest ratio of ink anywhere it may stand, pixel by pixel.
+double lowestAnywhere(Rgb ink, const Picture &picture, Rgb back) {
+  const auto spread = contrastSpread(ink, picture);
+  const double onBack = contrastRatio(ink, back);
+  return spread ? std::min(spread->lowest, onBack) : onBack;
+}
+
+class OverPicture : public testing::TestWithParam<PictureFixCase> {};
+
+// Checked against a plain search: every lightness step against every pixel.
+TEST_P(OverPicture, FindsTheNearestPassingLightnessOrTheBestThereIs) {
+  const PictureFixCase &c = GetParam();
+  const Rgb colour = hex(c.colour), back = hex(c.back);
+  const PictureFix fix = nearestLightnessOverPicture(colour, c.picture, back);
+
+  std::optional<Rgb> nearest;
+  double nearestDistance = 0, bestLowest = lowestAnywhere(colour, c.picture, back);
+  for (const Rgb step : lightnessSteps(colour)) {
+    const double low = lowestAnywhere(step, c.picture, back);
+    bestLowest = std::max(bestLowest, low);
+    if (low < kContrastAA) continue;
+    const double d = oklabDistance(colour, step);
+    if (!nearest || d < nearestDistance) {
+      nearest = step;
+      nearestDistance = d;
+    }
+  }
+
+  switch (c.outcome) {
+  case PictureFixCase::Stays:
+    ASSERT_TRUE(fix.colour);
+    EXPECT_EQ(*fix.colour, colour);
+    EXPECT_GE(fix.lowest, kContrastAA);
+    break;
+  case PictureFixCase::Moves:
+    ASSERT_TRUE(fix.colour);
+    ASSERT_TRUE(nearest);
+    EXPECT_EQ(*fix.colour, *nearest);
+    EXPECT_EQ(fix.best, *fix.colour);
+    EXPECT_EQ(fix.lowest, lowestAnywhere(*fix.colour, c.picture, back));
+    EXPECT_GE(fix.lowest, kContrastAA);
+    if (c.exact) {
+      EXPECT_EQ(*fix.colour, hex(*c.exact));
+    }
+    break;
+  case PictureFixCase::None:
+    EXPECT_FALSE(fix.colour);
+    EXPECT_FALSE(nearest);
+    EXPECT_EQ(fix.lowest, bestLowest);
+    EXPECT_EQ(fix.lowest, lowestAnywhere(fix.best, c.picture, back));
+    EXPECT_LT(fix.lowest, kContrastAA);
+    if (c.best) {
+      EXPECT_NEAR(fix.lowest, *c.best, 0.03);
+    }
+    break;
+  }
+  if (fix.colour) {
+    const Oklch before = toOklch(colour), after = toOklch(*fix.colour);
+    if (before.c > 0.05 && after.c > 0.05) {
+      EXPECT_LT(hueDistance(before.h, after.h), 3.0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, OverPicture,
+    testing::Values(PictureFixCase{"black text over a flat white picture stays", 0x000000, 0xFFFFFF,
+                                   flat(0xFFFFFF), PictureFixCase::Stays},
+                    PictureFixCase{"red link over flat white darkens, as on a white Back", 0xFF0000,
+                                   0xFFFFFF, flat(0xFFFFFF), PictureFixCase::Moves},
+                    PictureFixCase{"red link over flat mid grey darkens further", 0xFF0000,
+                                   0xFFFFFF, flat(0x808080), PictureFixCase::Moves},
+                    PictureFixCase{"blue link over flat navy lightens, on a navy Back", 0x0000FF,
+                                   0x000080, flat(0x000080), PictureFixCase::Moves},
+                    PictureFixCase{"grey between black and white halves: the narrow middle",
+                                   0x999999, 0xFFFFFF, twoTone(0x000000, 0xFFFFFF),
+                                   PictureFixCase::Moves, 0x767676},
+                    PictureFixCase{"dark grey and light grey halves: none, best in between",
+                                   0xFF0000, 0x333333, twoTone(0x333333, 0xCCCCCC),
+                                   PictureFixCase::None, std::nullopt, 2.80},
+                    PictureFixCase{"black to white gradient: none", 0x0000FF, 0xFFFFFF,
+                                   gradient(0x000000, 0xFFFFFF), PictureFixCase::None},
+                    PictureFixCase{"light gradient on white: link darkens", 0x66AAFF, 0xFFFFFF,
+                                   gradient(0xCCCCCC, 0xFFFFFF), PictureFixCase::Moves},
+                    PictureFixCase{"dark red gradient on black: text lightens", 0x202020, 0x000000,
+                                   gradient(0x000000, 0x600000), PictureFixCase::Moves},
+                    PictureFixCase{"full-range noise: none", 0x008000, 0xFFFFFF, noise(0, 255, 7),
+                                   PictureFixCase::None},
+                    PictureFixCase{"light noise on white: link darkens", 0x6699FF, 0xFFFFFF,
+                                   noise(200, 255, 11), PictureFixCase::Moves},
+                    PictureFixCase{"dark noise, white Back: the picture wants light ink, Back dark",
+                                   0xFFFF00, 0xFFFFFF, noise(0, 40, 13), PictureFixCase::None},
+                    PictureFixCase{"no pixels: Back alone", 0xFF0000, 0xFFFFFF, Picture{},
+                                   PictureFixCase::Moves}));
+
+// Over a picture of the background's colour, the answer is the plain Fix's.
+TEST(OverPicture, AFlatPictureOfTheBackgroundIsTheBackgroundAlone) {
+  for (const std::uint32_t colour : {0xFF0000u, 0x00FF00u, 0x3366CCu, 0xE070FFu}) {
+    const std::vector<ContrastNeed> needs{{hex(0xFFFFFF), kContrastAA}};
+    EXPECT_EQ(nearestLightnessOverPicture(hex(colour), flat(0xFFFFFF), hex(0xFFFFFF)).colour,
+              nearestPassingLightness(hex(colour), needs));
+  }
+}
+
 } // namespace

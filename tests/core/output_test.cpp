@@ -121,3 +121,71 @@ TEST(Outputs, RandomPalettesKeepShapeAndRoundTrip) {
     }
   }
 }
+
+// --- the Copy as texts ------------------------------------------------------------
+
+TEST(CopyAs, InitialColoursByteForByte) {
+  EXPECT_EQ(cssRules(kInitialPalette), "body { color: #000000; background-color: #FFFFFF; }\n"
+                                       "a:link { color: #FF0000; }\n"
+                                       "a:visited { color: #00FF00; }\n"
+                                       "a:hover { color: #0000FF; }\n"
+                                       "a:active { color: #0000FF; }\n");
+  EXPECT_EQ(cssCustomProperties(kInitialPalette), ":root {\n"
+                                                  "  --page-back: #FFFFFF;\n"
+                                                  "  --page-text: #000000;\n"
+                                                  "  --page-link: #FF0000;\n"
+                                                  "  --page-vlink: #00FF00;\n"
+                                                  "  --page-alink: #0000FF;\n"
+                                                  "}\n");
+  EXPECT_EQ(hexList(kInitialPalette), "Back #FFFFFF\n"
+                                      "Text #000000\n"
+                                      "Link #FF0000\n"
+                                      "VLink #00FF00\n"
+                                      "ALink #0000FF\n");
+}
+
+// Five different colours, so a slot written in the wrong place shows; 10 and
+// 171 check the padding and the upper case.
+TEST(CopyAs, EachSlotInItsPlace) {
+  Palette p;
+  p[Slot::Back] = {0x0A, 0x0B, 0x0C};
+  p[Slot::Text] = {0xAB, 0xCD, 0xEF};
+  p[Slot::Link] = {1, 2, 3};
+  p[Slot::VLink] = {0xFE, 0xDC, 0xBA};
+  p[Slot::ALink] = {12, 34, 56};
+  EXPECT_EQ(cssRules(p), "body { color: #ABCDEF; background-color: #0A0B0C; }\n"
+                         "a:link { color: #010203; }\n"
+                         "a:visited { color: #FEDCBA; }\n"
+                         "a:hover { color: #0C2238; }\n"
+                         "a:active { color: #0C2238; }\n");
+  EXPECT_EQ(cssCustomProperties(p), ":root {\n"
+                                    "  --page-back: #0A0B0C;\n"
+                                    "  --page-text: #ABCDEF;\n"
+                                    "  --page-link: #010203;\n"
+                                    "  --page-vlink: #FEDCBA;\n"
+                                    "  --page-alink: #0C2238;\n"
+                                    "}\n");
+  EXPECT_EQ(hexList(p), "Back #0A0B0C\n"
+                        "Text #ABCDEF\n"
+                        "Link #010203\n"
+                        "VLink #FEDCBA\n"
+                        "ALink #0C2238\n");
+}
+
+TEST(CopyAs, FixedLengthsAndLineFeedsOnly) {
+  std::mt19937 rng(20261216);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int n = 0; n < 1000; ++n) {
+    Palette p;
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      p.setChannel(i, static_cast<std::uint8_t>(byte(rng)));
+    for (const auto &[text, length] :
+         {std::pair{cssRules(p), kCssRulesLength},
+          std::pair{cssCustomProperties(p), kCssCustomPropertiesLength},
+          std::pair{hexList(p), kHexListLength}}) {
+      ASSERT_EQ(text.size(), length) << text;
+      ASSERT_EQ(text.find('\r'), std::string::npos);
+      ASSERT_EQ(text.back(), '\n');
+    }
+  }
+}

@@ -1,10 +1,12 @@
-// The commit rule and both output texts on arbitrary input.
+// The commit rule, the colour reader and the output texts on arbitrary input.
 //
 // The first 15 bytes are the fifteen channels; the rest is the text of a channel field as it
-// could arrive by pasting. Whatever the text, the commit rule either refuses it or gives the
-// plain decimal form of a value 0..255; the texts keep their fixed lengths and carry exactly
-// the fifteen channels.
+// could arrive by pasting, or the clipboard's text for Paste colour. Whatever the text, the
+// commit rule either refuses it or gives the plain decimal form of a value 0..255, and a
+// colour read from it reads back the same from its own #RRGGBB; the texts keep their fixed
+// lengths and carry exactly the fifteen channels.
 #include "Colour.h"
+#include "ColourText.h"
 #include "Output.h"
 
 #include <cstdint>
@@ -54,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (text.find_first_not_of("0123456789") == std::string_view::npos)
     check(value && *value == std::min(255, decimalValue(text)));
 
+  if (const auto colour = parseColour(text)) check(parseColour("#" + webColour(*colour)) == colour);
+
   const std::string tag = bodyTag(p);
+  check(cssRules(p).size() == kCssRulesLength);
+  check(cssCustomProperties(p).size() == kCssCustomPropertiesLength);
+  check(hexList(p).size() == kHexListLength);
   const std::string style = styleBlock(p);
   check(tag.size() == kBodyTagLength);
   check(style.size() == kStyleBlockLength);

@@ -153,6 +153,10 @@ int main(int argc, char **argv) {
   ok &= write(core, "signed", coreSeed(initial, " +12"));
   ok &= write(core, "negative", coreSeed(initial, "-7"));
   ok &= write(core, "letters", coreSeed(initial, "12a"));
+  ok &= write(core, "colour-hex", coreSeed(initial, " #1a2B3c\n"));
+  ok &= write(core, "colour-rgb", coreSeed(initial, "rgb(10%, 20.5 , 3e1)"));
+  ok &= write(core, "colour-rgb-blanks", coreSeed(initial, "RGBA(255 50% -1)"));
+  ok &= write(core, "colour-name", coreSeed(initial, "RebeccaPurple"));
 
   const QString jpeg = root.filePath(QStringLiteral("jpeg"));
   fixtures::JpegRecipe recipe;

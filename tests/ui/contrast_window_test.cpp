@@ -96,6 +96,8 @@ private slots:
   void fixWithNoPassingLightness();
   void pictureFigures();
   void pictureThatShowsNothing();
+  void fixOverPicture();
+  void fixOverPictureWithNoPassingLightness();
   void loadPictureUpdatesTheFigures();
   void visionChangesOnlyThePreview_data();
   void visionChangesOnlyThePreview();
@@ -140,13 +142,17 @@ void ContrastWindowTest::f7FromAnywhere() {
 
 void ContrastWindowTest::contextMenu_data() {
   QTest::addColumn<QString>("target");
-  QTest::newRow("panel") << "Panel";
-  QTest::newRow("sample word") << "LabelV";
-  QTest::newRow("picture") << "Image";
+  QTest::addColumn<QStringList>("items");
+  // Paste colour for the background or the word under the pointer; a picture is neither.
+  const QStringList withPaste{QStringLiteral("Contrast\u2026"), QString(), "Paste colour"};
+  QTest::newRow("panel") << "Panel" << withPaste;
+  QTest::newRow("sample word") << "LabelV" << withPaste;
+  QTest::newRow("picture") << "Image" << QStringList{QStringLiteral("Contrast\u2026")};
 }
 
 void ContrastWindowTest::contextMenu() {
   QFETCH(QString, target);
+  QFETCH(QStringList, items);
   Window w;
   QImage picture(20, 20, QImage::Format_ARGB32);
   picture.fill(Qt::darkCyan);
@@ -156,7 +162,7 @@ void ContrastWindowTest::contextMenu() {
   QWidget *t = w.get(target.toLatin1());
   const QStringList offered = useContextMenu(t, t->rect().center());
 
-  QCOMPARE(offered, QStringList{QStringLiteral("Contrast\u2026")});
+  QCOMPARE(offered, items);
   ContrastWindow *c = contrastWindow(w);
   QVERIFY(c);
   QVERIFY(c->isVisible());
@@ -344,6 +350,64 @@ void ContrastWindowTest::pictureThatShowsNothing() {
   w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 0)));
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
+}
+
+// Black on the left, white on the right: only a narrow band of mid greys reads
+// on both, and on a white Back too.
+void ContrastWindowTest::fixOverPicture() {
+  Window w;
+  QImage picture(20, 20, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 10; x < 20; ++x)
+      picture.setPixel(x, y, qRgb(255, 255, 255));
+  showPicture(w, picture);
+  setColour(w, Slot::Text, hex(0x999999));
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow::PictureRow &text = c->pictureRows[0];
+  QVERIFY(text.fix->isVisible());
+
+  QTest::mouseClick(text.fix, Qt::LeftButton);
+
+  // The nearest grey that reaches 4.5:1 on black, on white and on Back.
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 118 118 118 255 0 0 0 255 0 0 0 255"));
+  QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x767676), hex(0xFFFFFF)));
+  QVERIFY(!text.fix->isVisible());
+  QVERIFY(text.none->text().isEmpty());
+  QVERIFY(!c->message->isVisible());
+  QVERIFY(w.desktop->messages.isEmpty());
+}
+
+void ContrastWindowTest::fixOverPictureWithNoPassingLightness() {
+  Window w;
+  // Black to white: every ink is close to some pixel.
+  QImage picture(64, 4, QImage::Format_RGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
+  showPicture(w, picture);
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow::PictureRow &link = c->pictureRows[1];
+  QVERIFY(link.fix->isVisible());
+  const QString sliders = w.sliderValues();
+  const QString tag = w.form->EditHTML->text();
+
+  QTest::mouseClick(link.fix, Qt::LeftButton);
+
+  QVERIFY2(link.none->text().startsWith(QLatin1String("none: best ")),
+           qPrintable(link.none->text()));
+  QVERIFY(link.none->text().endsWith(QLatin1String(":1")));
+  QVERIFY(c->message->isVisible());
+  QVERIFY(c->message->text().contains(QLatin1String("Link")));
+  QVERIFY(c->message->text().contains(link.none->text().mid(11)));
+  QCOMPARE(w.sliderValues(), sliders);
+  QCOMPARE(w.form->EditHTML->text(), tag);
+  QVERIFY(w.desktop->messages.isEmpty());
+
+  // The next change of colours clears both notes.
+  setColour(w, Slot::Text, hex(0x101010));
+  QVERIFY(!c->message->isVisible());
+  QVERIFY(link.none->text().isEmpty());
 }
 
 void ContrastWindowTest::loadPictureUpdatesTheFigures() {

@@ -10,12 +10,14 @@
 #include "Widgets.h"
 #include "WindowFixture.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -172,6 +174,25 @@ void StressTest::dragSlider() {
 
 void StressTest::pickColour() {
   FakeDesktop &d = *w->desktop;
+  if (pick(4) == 0) { // Paste colour instead of the chooser: colours in every form, and junk
+    static const char *const clips[] = {"#0C2238",
+                                        "#fff",
+                                        " teal\n",
+                                        "rgb(256 -1 50%)",
+                                        "rgb(10%, 20%, 30%)",
+                                        "rgba(1, 2, 3, 0.5)",
+                                        "#12345",
+                                        "hsl(0 0% 0%)",
+                                        "",
+                                        "<b>red</b>",
+                                        "rgb(1e999, 0, 0)"};
+    const char *clip = clips[pick(int(std::size(clips)))];
+    QGuiApplication::clipboard()->setText(QString::fromUtf8(clip));
+    QAction *paste = w->form->pasteColourActions[std::size_t(pick(5))];
+    note(QStringLiteral("%1, clipboard \"%2\"").arg(paste->objectName(), clip));
+    paste->trigger();
+    return;
+  }
   if (pick(4) == 0)
     d.colourAnswer.reset();
   else
@@ -217,7 +238,15 @@ void StressTest::mouseAction() {
   } else if (roll < 55) {
     FakeDesktop &d = *w->desktop;
     d.clipboardBroken = pick(10) == 0;
-    note(QStringLiteral("Send%1").arg(d.clipboardBroken ? " (clipboard broken)" : ""));
+    const QString broken = d.clipboardBroken ? " (clipboard broken)" : "";
+    if (pick(4) == 0) { // Copy as
+      const QList<QAction *> items = w->form->CopyAsMenu->actions();
+      QAction *item = items[pick(int(items.size()))];
+      note(QStringLiteral("%1%2").arg(item->objectName(), broken));
+      item->trigger();
+      return;
+    }
+    note(QStringLiteral("Send%1").arg(broken));
     QTest::mouseClick(w->form->Button2, Qt::LeftButton);
   } else if (roll < 70) { // radio buttons and Text ON/OFF
     std::vector<QAbstractButton *> buttons{w->form->RadioButton1, w->form->RadioButton2,

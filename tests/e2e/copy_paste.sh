@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Copy as and Paste colour through the real clipboard, seen from another
+# process: the context menus are opened with a real right-click and answered
+# with real keys; the clipboard is read (xclip, wl-paste) or filled (xclip,
+# wl-copy) from outside.
+#
+#   copy_paste.sh PROGRAM TOOLS_DIR OUT_DIR CASE
+#
+# CASE is one of
+#   copy    Copy as… from Send's menu (CSS, CSS custom properties, Hex list) and
+#           from the tag field's menu (CSS), byte for byte
+#   paste   Paste colour from a pick button's menu and from the preview's menu
+#           for the word under the pointer; a text that is no colour brings up
+#           the "Paste Colour" message and changes nothing
+# Run through session.sh (x11 or wayland).
+source "$(dirname "$0")/lib.sh"
+
+[ $# -eq 4 ] || fail "usage: copy_paste.sh PROGRAM TOOLS_DIR OUT_DIR CASE"
+program=$1 tools=$2 out=$3 case=$4
+require_tools
+mkdir -p "$out"
+E2E_GRAB=$tools/e2e_grab E2E_FAILSHOT=$out/failed-copy_paste-$case-$SYSTEM.png
+
+# right_click X Y: one right click at X,Y of the main window's client area, where
+# the pointer already is (xdotool's --sync waits for a move that never comes).
+right_click() {
+  case $SYSTEM in
+  x11) xdotool click 3 ;;
+  wayland)
+    swaymsg "seat seat0 cursor set $((WIN_X + $1)) $((WIN_Y + $2)); seat seat0 cursor press button3; seat seat0 cursor release button3" >/dev/null
+    ;;
+  esac
+}
+
+# put_on_clipboard TEXT: another program holds TEXT on the clipboard.
+put_on_clipboard() {
+  case $SYSTEM in
+  x11) printf '%s' "$1" | xclip -selection clipboard -i ;;
+  wayland) printf '%s' "$1" | wl-copy ;;
+  esac
+  printf '%s' "$1" >"$E2E_WORK/put"
+  holds_put() { clipboard_to "$E2E_WORK/held" && cmp -s "$E2E_WORK/put" "$E2E_WORK/held"; }
+  wait_until holds_put || fail "could not put \"$1\" on the clipboard"
+}
+
+# menu_keys X Y KEY...: right-clicks X,Y, waits until the menu shows (the
+# screen below and right of the pointer changes) and answers it with the keys.
+menu_keys() {
+  local x=$1 y=$2
+  shift 2
+  # Two moves: xdotool's --sync stalls for 15 s on a move to where the pointer already is.
+  pointer_at $((x - 1)) "$y" 0
+  pointer_at "$x" "$y" 0
+  screenshot "$E2E_WORK/before-menu.png" || fail "no screenshot before the menu"
+  right_click "$x" "$y"
+  local region="$((WIN_X + x + 4)),$((WIN_Y + y + 4)),80,20"
+  menu_shown() {
+    screenshot "$E2E_WORK/menu.png" &&
+      "$E2E_GRAB" --file "$E2E_WORK/menu.png" --changed "$region=$E2E_WORK/before-menu.png" >/dev/null 2>&1
+  }
+  wait_until menu_shown || fail "no context menu after a right-click at $x,$y"
+  keys "$@"
+}
+
+TAG_X=$((8 + 8 + 264)) TAG_Y=$((0 + 20 + 9))
+# pick_x SLOT, pick_y SLOT: the middle of the slot's pick button (B, T, L, V, A).
+pick_x() { echo $((GROUP_X[$1] + 129 + 12)); }
+pick_y() { echo $((GROUP_Y[$1] + 9 + 4)); }
+LINK_WORD_X=$((8 + 63 + 16)) LINK_WORD_Y=$((54 + 208 + 8))
+
+start_program "$program" "$E2E_WORK/program.log"
+
+case $case in
+copy)
+  css=$'body { color: #000000; background-color: #FFFFFF; }\na:link { color: #FF0000; }\na:visited { color: #00FF00; }\na:hover { color: #0000FF; }\na:active { color: #0000FF; }\n'
+  properties=$':root {\n  --page-back: #FFFFFF;\n  --page-text: #000000;\n  --page-link: #FF0000;\n  --page-vlink: #00FF00;\n  --page-alink: #0000FF;\n}\n'
+  hexlist=$'Back #FFFFFF\nText #000000\nLink #FF0000\nVLink #00FF00\nALink #0000FF\n'
+  # Send's menu holds Copy as… alone: Down picks it, Right opens it on CSS.
+  for item in "CSS:" "CSS custom properties:Down" "Hex list:Down Down"; do
+    what=${item%%:*} downs=${item#*:}
+    step "Send's menu, Copy as, $what"
+    clear_clipboard
+    # shellcheck disable=SC2086
+    menu_keys $SEND_X $SEND_Y Down Right $downs Return
+    wait_until clipboard_changed || fail "Copy as $what put nothing on the clipboard"
+    case $what in
+    CSS) expect_clipboard "Send: Copy as CSS" "$css" ;;
+    "CSS custom properties") expect_clipboard "Send: Copy as CSS custom properties" "$properties" ;;
+    "Hex list") expect_clipboard "Send: Copy as Hex list" "$hexlist" ;;
+    esac
+  done
+  # The tag field's own menu ends with Copy as…: Up from nothing picks the last item.
+  step "the tag field's menu, Copy as, CSS"
+  clear_clipboard
+  menu_keys $TAG_X $TAG_Y Up Right Return
+  wait_until clipboard_changed || fail "Copy as CSS from the tag field put nothing on the clipboard"
+  expect_clipboard "tag field: Copy as CSS" "$css"
+  # Send still copies the tag.
+  send_and_expect "Send after Copy as" "$(tag "${INITIAL_COLOURS[@]}")"
+  ;;
+paste)
+  step "Paste colour from ALink's pick button"
+  put_on_clipboard "rgb(12 34 56)"
+  menu_keys "$(pick_x A)" "$(pick_y A)" Down Return
+  send_and_expect "ALink pasted" "$(tag FFFFFF 000000 FF0000 00FF00 0C2238)"
+
+  step "Paste colour from the preview's menu, over the Link word"
+  put_on_clipboard $'Teal\n'
+  # The preview's menu: Contrast…, then Paste colour.
+  menu_keys $LINK_WORD_X $LINK_WORD_Y Down Down Return
+  send_and_expect "Link pasted" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
+
+  step "a text that is no colour"
+  put_on_clipboard "hsl(0 100% 50%)"
+  menu_keys "$(pick_x T)" "$(pick_y T)" Down Return
+  wait_until window_shown "Paste Colour" || fail "no \"Paste Colour\" message for hsl()"
+  screenshot "$out/paste-colour-message-$SYSTEM.png" || true
+  wait_until has_focus "Paste Colour" || fail "the message does not have the focus"
+  keys Return
+  wait_until window_gone "Paste Colour" || fail "the message does not close with Enter"
+  wait_until has_focus Tintwell || fail "the main window does not get the focus back"
+  send_and_expect "nothing changed" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
+  ;;
+*) fail "unknown case: $case" ;;
+esac
+
+exit_by_button $EXIT_X $EXIT_Y
