@@ -1,6 +1,8 @@
 #include "Picture.h"
 
+#include "Fd.h"
 #include "Fit.h"
+#include "Format.h"
 #include "Jpeg.h"
 #include "Metafile.h"
 
@@ -129,43 +131,14 @@ bool startsAsJpeg(const OpenFile &file) {
   return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Emf, Wmf, Unknown };
-
+Format sniffBytes(const QByteArray &b) {
+  return sniff(reinterpret_cast<const unsigned char *>(b.constData()), std::size_t(b.size()));
+}
 quint32 le32(const QByteArray &b, qsizetype at) {
-  return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
-         quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
+  return pictures::le32(reinterpret_cast<const unsigned char *>(b.constData()), std::size_t(at));
 }
 quint16 le16(const QByteArray &b, qsizetype at) {
-  return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
-bool looksLikeSvg(const QByteArray &b) {
-  QByteArray head = b.left(4096);
-  if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
-  head = head.trimmed();
-  if (!head.startsWith('<')) return false;
-  return head.contains("<svg");
-}
-
-// Tells the format from the first bytes; the file name plays no part.
-Format sniff(const QByteArray &b) {
-  const auto n = b.size();
-  if (n >= 3 && b.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
-  if (n >= 14 && b.startsWith("BM")) return Format::Bmp;
-  if (n >= 6 && le16(b, 0) == 0 && (le16(b, 2) == 1 || le16(b, 2) == 2) && le16(b, 4) > 0)
-    return le16(b, 2) == 1 ? Format::Ico : Format::Cur;
-  if (n >= 8 && b.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
-  if (n >= 6 && (b.startsWith("GIF87a") || b.startsWith("GIF89a"))) return Format::Gif;
-  if (n >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return Format::WebP;
-  if (n >= 4 && (b.startsWith("II*\0") || b.startsWith(QByteArray("MM\0*", 4))))
-    return Format::Tiff;
-  if (n >= 44 && le32(b, 0) == 1 && le32(b, 40) == 0x464D4520) return Format::Emf;
-  if (n >= 4 && le32(b, 0) == 0x9AC6CDD7) return Format::Wmf;
-  if (n >= 18 && (le16(b, 0) == 1 || le16(b, 0) == 2) && le16(b, 2) == 9 &&
-      (le16(b, 4) == 0x0100 || le16(b, 4) == 0x0300))
-    return Format::Wmf;
-  if (looksLikeSvg(b)) return Format::Svg;
-  return Format::Unknown;
+  return pictures::le16(reinterpret_cast<const unsigned char *>(b.constData()), std::size_t(at));
 }
 
 struct ReaderFormat {
@@ -181,7 +154,8 @@ constexpr ReaderFormat kReaderFormats[] = {
 };
 
 QSize deviceSize(QSize fitted, qreal ratio) {
-  return QSize(qRound(fitted.width() * ratio), qRound(fitted.height() * ratio));
+  const FitSize s = rasterSize(FitSize{fitted.width(), fitted.height()}, ratio);
+  return QSize(s.width, s.height);
 }
 
 QSize toQSize(FitSize f) {
@@ -259,7 +233,7 @@ LoadResult loadJpeg(const QByteArray &bytes, qreal ratio) {
 }
 
 qreal saneRatio(qreal ratio) {
-  return ratio >= 0.25 && ratio <= 8.0 ? ratio : 1.0;
+  return saneDevicePixelRatio(ratio);
 }
 
 LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, qreal ratio) {
@@ -388,7 +362,7 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
     return fail(QStringLiteral("The file is too large (pictures of up to %1 MB are shown).")
                     .arg(kMaxPictureFileSize >> 20));
 
-  const Format format = sniff(bytes);
+  const Format format = sniffBytes(bytes);
   switch (format) {
   case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio);
   case Format::Emf:

@@ -1,12 +1,13 @@
 #include "Render.h"
 
-#include "Fit.h"
+#include "Format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <emf2svg.h>
@@ -18,7 +19,7 @@
 namespace tintwell::metafile {
 namespace {
 
-constexpr int kMaxNatural = 1 << 15; // larger frames are refused
+using namespace tintwell::pictures;
 
 [[noreturn]] void fail(const char *reason) {
   throw Failure{reason};
@@ -40,80 +41,40 @@ struct FreeDeleter {
   void operator()(char *p) const { std::free(p); }
 };
 
-std::uint32_t u32(const std::vector<unsigned char> &d, std::size_t at) {
-  return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-         std::uint32_t(d[at + 3]) << 24;
-}
-std::int32_t i32(const std::vector<unsigned char> &d, std::size_t at) {
-  return static_cast<std::int32_t>(u32(d, at));
-}
-std::uint16_t u16(const std::vector<unsigned char> &d, std::size_t at) {
-  return std::uint16_t(d[at] | d[at + 1] << 8);
-}
-std::int16_t i16(const std::vector<unsigned char> &d, std::size_t at) {
-  return static_cast<std::int16_t>(u16(d, at));
+// The shared reading of metafile headers works on raw bytes.
+const unsigned char *bytes(const std::vector<unsigned char> &d) {
+  return d.data();
 }
 
-// a * b / c rounded half away from zero, as Windows' MulDiv does.
-long mulDiv(long a, long b, long c) {
-  const long long p = static_cast<long long>(a) * b;
-  const long long q = (std::llabs(p) + c / 2) / c;
-  return static_cast<long>(p < 0 ? -q : q);
-}
-
-bool isEmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 88 && u32(d, 0) == 1 && u32(d, 40) == 0x464D4520;
-}
-
-bool isPlaceableWmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 22 + 18 && u32(d, 0) == 0x9AC6CDD7;
-}
-
-bool isPlainWmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 18 && (u16(d, 0) == 1 || u16(d, 0) == 2) && u16(d, 2) == 9 &&
-         (u16(d, 4) == 0x0100 || u16(d, 4) == 0x0300);
-}
-
-Size checkedNatural(long w, long h) {
-  if (w < 0) w = -w;
-  if (h < 0) h = -h;
-  if (w > kMaxNatural || h > kMaxNatural) fail("The metafile's frame is implausibly large.");
-  return {int(w), int(h)};
+Size checkedNatural(MetafileFrame frame) {
+  switch (frame.status) {
+  case FrameStatus::Known: return {frame.natural.width, frame.natural.height};
+  case FrameStatus::TooLarge: fail("The metafile's frame is implausibly large.");
+  case FrameStatus::NoResolution: fail("The metafile's header gives no resolution.");
+  default: fail("The data is not a Windows metafile.");
+  }
 }
 
 // libemf2svg trusts the sizes and offsets inside an EMF: the header's description and every
 // record must lie inside the data, and the records must end with EMR_EOF.
-void checkEmfStructure(const std::vector<unsigned char> &d) {
+void checkEmfStructure(const std::vector<unsigned char> &data) {
   const char *damaged = "The EMF metafile is damaged or unsupported.";
-  const std::size_t size = d.size();
-  const std::uint32_t headerSize = u32(d, 4);
-  if (headerSize < 88 || headerSize > size) fail(damaged);
-  const std::uint32_t descriptionChars = u32(d, 60), descriptionAt = u32(d, 64);
-  if (descriptionChars != 0 &&
-      (descriptionAt < 88 || descriptionAt > size || descriptionChars > (size - descriptionAt) / 2))
+  const unsigned char *d = bytes(data);
+  const std::size_t size = data.size();
+  const std::uint32_t headerSize = le32(d, 4);
+  if (headerSize < kEmfHeaderSize || headerSize > size) fail(damaged);
+  const std::uint32_t descriptionChars = le32(d, 60), descriptionAt = le32(d, 64);
+  if (descriptionChars != 0 && (descriptionAt < kEmfHeaderSize || descriptionAt > size ||
+                                descriptionChars > (size - descriptionAt) / 2))
     fail(damaged);
   constexpr std::uint32_t kEof = 14;
   for (std::size_t at = 0; at + 8 <= size;) {
-    const std::uint32_t type = u32(d, at), length = u32(d, at + 4);
+    const std::uint32_t type = le32(d, at), length = le32(d, at + 4);
     if (length < 8 || length % 4 != 0 || length > size - at) fail(damaged);
     if (type == kEof) return;
     at += length;
   }
   fail(damaged);
-}
-
-// The EMF frame (hundredths of a millimetre) at 96 dpi.
-Size emfNatural(const std::vector<unsigned char> &d) {
-  const long left = i32(d, 24), top = i32(d, 28), right = i32(d, 32), bottom = i32(d, 36);
-  return checkedNatural(mulDiv(right - left, 96, 2540), mulDiv(bottom - top, 96, 2540));
-}
-
-// The placeable header's bounding box (in units of 1/inch inch) at 96 dpi.
-Size placeableNatural(const std::vector<unsigned char> &d) {
-  const long left = i16(d, 6), top = i16(d, 8), right = i16(d, 10), bottom = i16(d, 12);
-  const long inch = u16(d, 14);
-  if (inch == 0) fail("The metafile's header gives no resolution.");
-  return checkedNatural(mulDiv(right - left, 96, inch), mulDiv(bottom - top, 96, inch));
 }
 
 std::string emfToSvg(std::vector<unsigned char> &d, Size raster) {
@@ -147,8 +108,8 @@ void transparentBegin(wmfAPI *api) {
   std::fill(pixels, pixels + std::size_t(gd->width) * gd->height, 0x7F000000);
 }
 
-template <typename RasterFor>
-Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rasterFor) {
+// Measures the WMF and, given a raster, draws it there.
+Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, std::optional<Size> raster) {
   wmfAPI_Options options{};
   options.function = wmf_gd_function;
   wmfAPI *created = nullptr;
@@ -172,8 +133,10 @@ Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rast
   unsigned w = 0, h = 0;
   if (wmf_display_size(api.get(), &w, &h, 96, 96) != wmf_E_None)
     fail("The WMF metafile gives no size.");
-  result.natural = placeable ? placeableNatural(d) : checkedNatural(long(w), long(h));
-  result.raster = rasterFor(result.natural);
+  result.natural = checkedNatural(placeable ? metafileFrame(bytes(d), d.size())
+                                            : checkedFrame(long(w), long(h)));
+  if (!raster) return result;
+  result.raster = *raster;
   if (result.raster.w <= 0 || result.raster.h <= 0) return result;
   // The page is the drawing's extent, as libwmf's own converters use it.
   gd->bbox = bbox;
@@ -228,23 +191,18 @@ Surface renderSvg(const std::string &svg, Size raster) {
 } // namespace
 
 bool looksLikeMetafile(const std::vector<unsigned char> &data) {
-  return isEmf(data) || isPlaceableWmf(data) || isPlainWmf(data);
+  return metafileFrame(bytes(data), data.size()).status != FrameStatus::NotMetafile;
 }
 
 Inspection inspect(const std::vector<unsigned char> &data) {
-  if (isEmf(data)) {
+  const MetafileFrame frame = metafileFrame(bytes(data), data.size());
+  if (isEmf(bytes(data), data.size())) {
     checkEmfStructure(data);
-    return {Kind::Emf, emfNatural(data)};
+    return {Kind::Emf, checkedNatural(frame)};
   }
-  if (isPlaceableWmf(data)) return {Kind::PlaceableWmf, placeableNatural(data)};
-  if (isPlainWmf(data)) return {Kind::PlainWmf, {0, 0}};
+  if (isPlaceableWmf(bytes(data), data.size())) return {Kind::PlaceableWmf, checkedNatural(frame)};
+  if (frame.status == FrameStatus::Unknown) return {Kind::PlainWmf, {0, 0}};
   fail("The data is not a Windows metafile.");
-}
-
-Size rasterFor(Size natural, double devicePixelRatio) {
-  const auto fit = tintwell::pictures::fitToBox(natural.w, natural.h);
-  return Size{int(std::lround(fit.width * devicePixelRatio)),
-              int(std::lround(fit.height * devicePixelRatio))};
 }
 
 Surface fromGdPixels(const int *pixels, Size raster) {
@@ -270,14 +228,21 @@ Surface fromGdPixels(const int *pixels, Size raster) {
   return surface;
 }
 
-Rendered render(std::vector<unsigned char> &data, double devicePixelRatio) {
+Size measure(std::vector<unsigned char> &data) {
   const Inspection seen = inspect(data);
-  const auto raster = [devicePixelRatio](Size n) { return rasterFor(n, devicePixelRatio); };
+  if (seen.kind != Kind::PlainWmf) return seen.natural;
+  return renderWmf(data, false, std::nullopt).natural;
+}
+
+Rendered render(std::vector<unsigned char> &data, Size raster) {
+  if (raster.w < 0 || raster.h < 0 || raster.w > kMaxRasterSide || raster.h > kMaxRasterSide)
+    fail("The metafile was asked for an implausible raster size.");
+  const Inspection seen = inspect(data);
   if (seen.kind != Kind::Emf) return renderWmf(data, seen.kind == Kind::PlaceableWmf, raster);
 
   Rendered result;
   result.natural = seen.natural;
-  result.raster = raster(result.natural);
+  result.raster = raster;
   if (result.raster.w > 0 && result.raster.h > 0)
     result.surface = renderSvg(emfToSvg(data, result.raster), result.raster);
   return result;

@@ -1,6 +1,9 @@
+#include "Fit.h"
 #include "Fixtures.h"
+#include "Format.h"
 #include "Metafile.h"
 #include "Picture.h"
+#include "Render.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -112,8 +116,9 @@ QByteArray jpeg(int w, int h) {
 }
 
 // A placeable WMF whose frame is 1000 by 500 units at 1000 units an inch (96 by 48 pixels); it
-// fills its left and right quarters with orange and draws nothing in between.
-QByteArray wmf() {
+// fills its left and right quarters with orange and draws nothing in between. With a frame
+// given, its bounding box is that many units at 96 units an inch (the frame in pixels).
+QByteArray wmf(QSize frame = {}) {
   QByteArray records;
   const auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
     fixtures::appendWmfRecord(records, function, params);
@@ -131,8 +136,13 @@ QByteArray wmf() {
   QByteArray b;
   put32(b, 0x9AC6CDD7);
   put16(b, 0); // handle
-  put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 500);
-  put16(b, 1000); // units per inch
+  if (frame.isValid()) {
+    put16(b, 0), put16(b, 0), put16(b, unsigned(frame.width())), put16(b, unsigned(frame.height()));
+    put16(b, 96); // units per inch
+  } else {
+    put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 500);
+    put16(b, 1000); // units per inch
+  }
   put32(b, 0);
   unsigned checksum = 0;
   for (int i = 0; i < 20; i += 2)
@@ -301,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureKind::Jpeg,
                  {}},
         LoadCase{"WmfDrawsTransparentBackground",
-                 wmf,
+                 [] { return wmf(); },
                  "w.wmf",
                  1.0,
                  {96, 48},
@@ -311,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{48, 24}, kAny, 0},
                   {{88, 24}, qRgb(255, 128, 0), 255}}},
         LoadCase{"WmfAtDoubleDensity",
-                 wmf,
+                 [] { return wmf(); },
                  "w2.wmf",
                  2.0,
                  {96, 48},
@@ -486,6 +496,48 @@ TEST(LoadPictureFile, AStoppedLoadReturnsNothing) {
   const LoadResult r = loadPicture(path, 1.0, source.get_token());
   EXPECT_FALSE(r.picture.has_value());
   EXPECT_EQ(r.error, QLatin1String(kCancelledError));
+}
+
+// --- metafiles at fractional device pixel ratios ------------------------------------------------
+
+// How the helper used to work its raster out: again, from the ratio passed as six-digit text.
+QSize rasterFromText(QSize fitted, qreal ratio) {
+  const double parsed = QByteArray::number(ratio, 'g', 6).toDouble();
+  return QSize(int(std::lround(fitted.width() * parsed)),
+               int(std::lround(fitted.height() * parsed)));
+}
+
+TEST(MetafileRaster, EveryScaleAndWidthIsDrawnAtTheSizeTheLoaderAsksFor) {
+  // Scale factors 97/96..299/96 (the steps desktops offer) and every width up to the fit box.
+  // The loader works the raster out once and the helper draws exactly that. Where working it out
+  // twice (the old way) disagreed, the helper's drawing code draws the row in-process, and the
+  // first rows of those also go through the real helper process.
+  int disagreed = 0;
+  for (int step = 97; step <= 299; ++step) {
+    const qreal ratio = step / 96.0;
+    for (int width = 1; width <= 150; ++width) {
+      const FitSize fitted = fitToBox(width, 40);
+      const FitSize raster = rasterSize(fitted, ratio);
+      ASSERT_EQ(raster.width, int(std::lround(width * ratio))) << step << "/96, " << width;
+      if (rasterFromText(QSize(fitted.width, fitted.height), ratio) ==
+          QSize(raster.width, raster.height))
+        continue;
+      const QByteArray file = wmf({width, 40});
+      std::vector<unsigned char> data(file.begin(), file.end());
+      const tintwell::metafile::Rendered drawn =
+          tintwell::metafile::render(data, {raster.width, raster.height});
+      ASSERT_TRUE(drawn.surface);
+      EXPECT_EQ(cairo_image_surface_get_width(drawn.surface.get()), raster.width);
+      EXPECT_EQ(cairo_image_surface_get_height(drawn.surface.get()), raster.height);
+      if (++disagreed > 8) continue;
+      const MetafileRender r =
+          renderMetafile(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH), file, ratio);
+      ASSERT_TRUE(r.error.isEmpty()) << step << "/96, " << width << ": " << r.error.toStdString();
+      EXPECT_EQ(r.natural, QSize(width, 40));
+      EXPECT_EQ(r.image.size(), QSize(raster.width, raster.height)) << step << "/96, " << width;
+    }
+  }
+  EXPECT_GT(disagreed, 8); // the table holds the cases that once failed
 }
 
 TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
