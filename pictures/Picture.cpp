@@ -47,7 +47,7 @@ struct FileBytes {
 // file, not empty, not over the size cap. Opening never blocks (a FIFO or a
 // device is refused, not waited on).
 struct OpenFile {
-  int fd = -1;
+  Fd fd;
   qint64 size = 0;
   QString error;
 };
@@ -59,8 +59,8 @@ OpenFile openPictureFile(const QString &path) {
     return f;
   }
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     const int e = errno;
     if (e == ENOENT || e == ENOTDIR)
       f.error = QStringLiteral("The file does not exist.");
@@ -74,7 +74,7 @@ OpenFile openPictureFile(const QString &path) {
     return f;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     f.error = QStringLiteral("The file cannot be read.");
   } else if (S_ISDIR(st.st_mode)) {
     f.error = QStringLiteral("It is a folder, not a picture file.");
@@ -87,11 +87,9 @@ OpenFile openPictureFile(const QString &path) {
                   .arg(st.st_size >> 20)
                   .arg(kMaxPictureFileSize >> 20);
   } else {
-    f.fd = fd;
+    f.fd = std::move(fd);
     f.size = st.st_size;
-    return f;
   }
-  ::close(fd);
   return f;
 }
 
@@ -101,7 +99,8 @@ FileBytes readAll(OpenFile &file) {
   f.bytes.resize(qsizetype(file.size));
   qsizetype got = 0;
   while (got < f.bytes.size()) {
-    const ssize_t n = ::read(file.fd, f.bytes.data() + got, std::size_t(f.bytes.size() - got));
+    const ssize_t n =
+        ::read(file.fd.get(), f.bytes.data() + got, std::size_t(f.bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.error = QStringLiteral("The file cannot be read: %1.")
@@ -116,8 +115,7 @@ FileBytes readAll(OpenFile &file) {
     f.bytes.truncate(got);
     if (f.bytes.isEmpty()) f.error = QStringLiteral("The file is empty.");
   }
-  ::close(file.fd);
-  file.fd = -1;
+  file.fd.reset();
   return f;
 }
 
@@ -126,7 +124,7 @@ bool startsAsJpeg(const OpenFile &file) {
   unsigned char head[3] = {};
   ssize_t n;
   do {
-    n = ::pread(file.fd, head, sizeof head, 0);
+    n = ::pread(file.fd.get(), head, sizeof head, 0);
   } while (n < 0 && errno == EINTR);
   return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
@@ -332,11 +330,9 @@ LoadResult loadPicture(const QString &path, qreal devicePixelRatio, std::stop_to
   if (startsAsJpeg(file)) {
     // JPEG data streams through the decoder, so a large photo's compressed
     // data is never held whole; it is still read once, front to back.
-    std::FILE *stream = ::fdopen(file.fd, "rb");
-    if (!stream) {
-      ::close(file.fd);
-      return fail(QStringLiteral("The file cannot be read."));
-    }
+    std::FILE *stream = ::fdopen(file.fd.get(), "rb");
+    if (!stream) return fail(QStringLiteral("The file cannot be read."));
+    file.fd.release(); // the stream owns it now
     const qreal ratio = saneRatio(devicePixelRatio);
     LoadResult result = jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio)), ratio);
     std::fclose(stream);
