@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "Jpeg.h"
 #include "Metafile.h"
+#include "Transparency.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -182,11 +183,10 @@ QImage keyOutBitmap(const QImage &decoded, bool monochrome) {
   QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
   if (image.isNull() || image.width() == 0 || image.height() == 0) return image;
   const QRgb key = monochrome ? qRgb(255, 255, 255) : image.pixel(0, image.height() - 1);
-  const QRgb keyRgb = key & 0x00FFFFFF;
   for (int y = 0; y < image.height(); ++y) {
     auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x)
-      if ((row[x] & 0x00FFFFFF) == keyRgb) row[x] = 0;
+      if (isKeyColour(row[x], key)) row[x] = 0;
   }
   return image;
 }
