@@ -385,12 +385,13 @@ TEST(LoadPictureFile, RefusesWhatIsNotARegularReadableFile) {
   QTemporaryDir dir;
   const QString fifo = dir.filePath(QStringLiteral("pipe.bmp"));
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString big = dir.filePath(QStringLiteral("big.bmp"));
+  // Formats read whole (here GIF) have a size cap; streamed ones (BMP, PNG, TIFF, JPEG) do not.
+  const QString big = dir.filePath(QStringLiteral("big.gif"));
   {
     QFile f(big);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("BM");
-    ASSERT_TRUE(f.resize(kMaxPictureFileSize + 1)); // sparse: costs no disk
+    f.write("GIF89a");
+    ASSERT_TRUE(f.resize(kMaxWholeReadFileSize + 1)); // sparse: costs no disk
   }
   const struct {
     QString path;
