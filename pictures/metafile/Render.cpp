@@ -77,14 +77,39 @@ void checkEmfStructure(const std::vector<unsigned char> &data) {
   fail(damaged);
 }
 
-std::string emfToSvg(std::vector<unsigned char> &d, Size raster) {
+// Where an EMF's frame lies in the SVG that libemf2svg makes of it at its own size. That SVG spans
+// the header's bounds (device units, translated so that the bounds' corner is at 0, 0), while a
+// metafile is shown by its frame (hundredths of a millimetre, turned into device units by the
+// reference device's pixels per millimetre). Drawn by the bounds, a drawing whose bounds reach
+// past its frame comes out too small and off-centre. Empty when the header cannot say.
+struct SvgRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+SvgRect emfFrameInSvg(const std::vector<unsigned char> &data) {
+  const unsigned char *d = bytes(data);
+  const double boundsLeft = le32s(d, 8), boundsTop = le32s(d, 12);
+  const double frameLeft = le32s(d, 24), frameTop = le32s(d, 28), frameRight = le32s(d, 32),
+               frameBottom = le32s(d, 36);
+  const double devicePixelsX = le32s(d, 72), devicePixelsY = le32s(d, 76);
+  const double millimetresX = le32s(d, 80), millimetresY = le32s(d, 84);
+  if (devicePixelsX <= 0 || devicePixelsY <= 0 || millimetresX <= 0 || millimetresY <= 0) return {};
+  const double perHundredthX = devicePixelsX / (millimetresX * 100);
+  const double perHundredthY = devicePixelsY / (millimetresY * 100);
+  SvgRect r{frameLeft * perHundredthX - boundsLeft, frameTop * perHundredthY - boundsTop,
+            (frameRight - frameLeft) * perHundredthX, (frameBottom - frameTop) * perHundredthY};
+  if (!(r.w > 0 && r.h > 0)) return {};
+  return r;
+}
+
+std::string emfToSvg(std::vector<unsigned char> &d) {
   generatorOptions options{};
   options.nameSpace = const_cast<char *>(""); // prefixed output has mismatched closing tags
   options.verbose = false;
   options.emfplus = true;
   options.svgDelimiter = true;
-  options.imgWidth = raster.w;
-  options.imgHeight = raster.h;
+  options.imgWidth = 0; // its own size: the bounds in device units
+  options.imgHeight = 0;
   char *out = nullptr;
   std::size_t length = 0;
   const int ok = emf2svg(reinterpret_cast<char *>(d.data()), d.size(), &out, &length, &options);
@@ -156,8 +181,8 @@ Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, std::optional<
   fail("The metafile's drawing could not be rendered.");
 }
 
-// Draws the SVG stretched over the whole raster.
-Surface renderSvg(const std::string &svg, Size raster) {
+// Draws the part `shown` of the SVG (all of it when empty) stretched over the whole raster.
+Surface renderSvg(const std::string &svg, Size raster, SvgRect shown) {
   GError *error = nullptr;
   const std::unique_ptr<RsvgHandle, GObjectDeleter> handle(rsvg_handle_new_from_data(
       reinterpret_cast<const guint8 *>(svg.data()), gsize(svg.size()), &error));
@@ -179,7 +204,9 @@ Surface renderSvg(const std::string &svg, Size raster) {
     fail("There is not enough memory to render the metafile.");
   {
     const std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), raster.w / svgW, raster.h / svgH);
+    if (shown.w <= 0 || shown.h <= 0) shown = {0, 0, svgW, svgH};
+    cairo_scale(cr.get(), raster.w / shown.w, raster.h / shown.h);
+    cairo_translate(cr.get(), -shown.x, -shown.y);
     const RsvgRectangle viewport{0, 0, svgW, svgH};
     if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error))
       failRendering(error);
@@ -244,7 +271,7 @@ Rendered render(std::vector<unsigned char> &data, Size raster) {
   result.natural = seen.natural;
   result.raster = raster;
   if (result.raster.w > 0 && result.raster.h > 0)
-    result.surface = renderSvg(emfToSvg(data, result.raster), result.raster);
+    result.surface = renderSvg(emfToSvg(data), result.raster, emfFrameInSvg(data));
   return result;
 }
 
