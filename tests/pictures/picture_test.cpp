@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -365,7 +366,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {},
-                 ""},
+                 "its header announces 30000 by 30000 pixels, which need 2700000000 bytes"},
+        LoadCase{"BitmapOverThePixelCap",
+                 [] { return bitmapClaiming(40000, 25001); },
+                 "cap.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "too large (40000 by 25001 pixels; pictures of up to 1000 million"},
+        LoadCase{"BitmapAtThePixelCapIsReadNotRefusedForSize",
+                 [] { return bitmapClaiming(40000, 25000); },
+                 "atcap.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "announces 40000 by 25000 pixels"},
         LoadCase{"JpegDamaged",
                  [] { return jpeg(64, 64).left(100); },
                  "x.jpg",
@@ -378,6 +397,53 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{
             "WmfDamaged", [] { return wmf().left(50); }, "x.wmf", 1.0, {}, {}, {}, {}, "metafile"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// --- large pictures --------------------------------------------------------------------------
+
+struct LargeCase {
+  const char *name;
+  bool (*write)(const QString &, int, int);
+  int width, height;
+  PictureKind kind;
+};
+
+void PrintTo(const LargeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class LargePicture : public ::testing::TestWithParam<LargeCase> {};
+
+// Everyday large files (a 48-megapixel PNG export, a 20-megapixel bitmap) load, scaled down
+// with their colours where they were.
+TEST_P(LargePicture, LoadsAtItsFittedSize) {
+  const LargeCase &c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QString::fromLatin1(c.name));
+  ASSERT_TRUE(c.write(path, c.width, c.height));
+  const LoadResult r = loadPicture(path);
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->natural, QSize(c.width, c.height));
+  EXPECT_EQ(r.picture->kind, c.kind);
+  const FitSize fit = fitToBox(c.width, c.height);
+  const QImage &image = r.picture->image;
+  ASSERT_EQ(image.size(), QSize(fit.width, fit.height));
+  // The top-right corner is red; the bitmap's bottom-left colour (black) is keyed out.
+  EXPECT_TRUE(fixtures::near(image.pixel(image.width() - 1, 0), qRgb(255, 0, 0), 8));
+  const QPoint middle(image.width() / 2, image.height() / 2);
+  EXPECT_TRUE(fixtures::near(
+      image.pixel(middle), fixtures::gradientAt(c.width / 2, c.height / 2, c.width, c.height), 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Everyday, LargePicture,
+                         ::testing::Values(LargeCase{"png8000x6000.png", fixtures::writeGradientPng,
+                                                     8000, 6000, PictureKind::Other},
+                                           LargeCase{"bmp5000x4000.bmp", fixtures::writeGradientBmp,
+                                                     5000, 4000, PictureKind::Bitmap}),
+                         [](const auto &info) {
+                           return std::string(info.param.kind == PictureKind::Bitmap
+                                                  ? "Bmp5000x4000"
+                                                  : "Png8000x6000");
+                         });
 
 // --- what is not a readable picture file -----------------------------------------------------
 
@@ -552,16 +618,20 @@ TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
   }
 }
 
-// --- real-world files, when the shared collection is there ------------------------------------
+// --- real-world files (tests/pictures/real, see its README) -----------------------------------
 
 class RealWorld : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = QString::fromUtf8(TINTWELL_SHARED_PICTURES);
-    if (!QDir(root).exists())
-      GTEST_SKIP() << "no shared picture collection at " << root.toStdString();
+    root = QString::fromUtf8(TINTWELL_REAL_PICTURES);
+    ASSERT_TRUE(QDir(root).exists())
+        << "the real-world pictures are missing: " << root.toStdString();
   }
-  QString file(const char *relative) const { return QDir(root).filePath(QLatin1String(relative)); }
+  QString file(const char *relative) const {
+    const QString path = QDir(root).filePath(QLatin1String(relative));
+    EXPECT_TRUE(QFileInfo::exists(path)) << "missing: " << path.toStdString();
+    return path;
+  }
   QString root;
 };
 
@@ -570,7 +640,7 @@ TEST_F(RealWorld, EveryFileLoadsOrGivesAClearError) {
   int seen = 0;
   while (it.hasNext()) {
     const QString path = it.next();
-    if (path.endsWith(QLatin1String(".md"))) continue;
+    if (path.endsWith(QLatin1String(".md")) || path.contains(QLatin1String("/licences/"))) continue;
     ++seen;
     const LoadResult r = loadPicture(path);
     if (r.picture) {
@@ -581,7 +651,7 @@ TEST_F(RealWorld, EveryFileLoadsOrGivesAClearError) {
       EXPECT_TRUE(r.error.endsWith(u'.')) << path.toStdString() << ": " << r.error.toStdString();
     }
   }
-  EXPECT_GT(seen, 0);
+  EXPECT_EQ(seen, 27); // every file the README lists
 }
 
 struct RealCase {
@@ -666,10 +736,41 @@ TEST_F(RealWorld, MetafilesAreTransparentWhereTheyDrawNothing) {
 
 TEST_F(RealWorld, CorruptedMetafilesNeverTakeTheProcessDown) {
   QDirIterator it(QDir(root).filePath(QStringLiteral("emf-corrupted")), QDir::Files);
+  int seen = 0;
   while (it.hasNext()) {
     const QString path = it.next();
+    ++seen;
     const LoadResult r = loadPicture(path);
     EXPECT_NE(r.picture.has_value(), !r.error.isEmpty()) << path.toStdString();
+    EXPECT_FALSE(r.error.contains(QLatin1String("signal"))) << path.toStdString();
+  }
+  EXPECT_EQ(seen, 4);
+}
+
+// Drawn over white, each metafile looks like its reference rendering scaled to the same size:
+// its frame fills the picture (an EMF whose bounds reach past its frame once came out too small
+// and off-centre).
+TEST_F(RealWorld, MetafilesMatchTheirReferenceRenderings) {
+  for (const auto &[name, reference] : {std::pair{"emf/drawing.emf", "emf/drawing_emf_ref.png"},
+                                        std::pair{"wmf/drawing.wmf", "wmf/drawing_wmf_ref.png"}}) {
+    const LoadResult r = loadPicture(file(name));
+    ASSERT_TRUE(r.picture.has_value()) << name << ": " << r.error.toStdString();
+    QImage ours(r.picture->image.size(), QImage::Format_RGB32);
+    ours.fill(Qt::white);
+    QPainter(&ours).drawImage(0, 0, r.picture->image);
+    const QImage theirs = QImage(file(reference))
+                              .scaled(ours.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(theirs.isNull()) << reference;
+    long long difference = 0;
+    for (int y = 0; y < ours.height(); ++y)
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+        difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                      std::abs(qBlue(a) - qBlue(b));
+      }
+    const double mean = double(difference) / (3.0 * ours.width() * ours.height());
+    EXPECT_LT(mean, 8.0) << name;
   }
 }
 
