@@ -62,8 +62,15 @@ extern "C" {
 void onMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   ++cinfo->err->num_warnings;
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF)
-    reinterpret_cast<ErrorManager *>(cinfo->err)->sawEnd = true;
+  // The data has ended when the file does, or when the scan runs into a marker that no restart
+  // can follow (the end of the image, say): from then on libjpeg decodes nothing but zeros.
+  const int code = cinfo->err->msg_code;
+  bool ended = code == JWRN_JPEG_EOF;
+  if (code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
+    const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+    ended = marker < int(JPEG_RST0) || marker > int(JPEG_RST0) + 7;
+  }
+  if (ended) reinterpret_cast<ErrorManager *>(cinfo->err)->sawEnd = true;
 }
 
 void onProgress(j_common_ptr cinfo) {
