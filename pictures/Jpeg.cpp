@@ -33,8 +33,17 @@ struct ProgressMonitor {
   int maxScans;
 };
 
+// Reading a file: libjpeg-turbo decodes with its fast Huffman path only while a few kilobytes of
+// data are buffered, so the buffer is far larger than its own stdio source's 4 KB.
+struct FileSource {
+  jpeg_source_mgr pub; // first member
+  std::FILE *file;
+  JOCTET buffer[64 * 1024];
+};
+
 struct Session {
   jpeg_decompress_struct cinfo;
+  FileSource source;
   ErrorManager err;
   ProgressMonitor progress;
   const std::stop_token *stop;
@@ -85,6 +94,38 @@ void onProgress(j_common_ptr cinfo) {
   }
 }
 
+void initFileSource(j_decompress_ptr) {}
+
+boolean fillFileBuffer(j_decompress_ptr cinfo) {
+  auto *source = reinterpret_cast<FileSource *>(cinfo->src);
+  std::size_t n = std::fread(source->buffer, 1, sizeof source->buffer, source->file);
+  if (n == 0) { // the file ends before the picture: a fake end-of-image marker, as libjpeg does
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void skipFileData(j_decompress_ptr cinfo, long count) {
+  auto *source = &reinterpret_cast<FileSource *>(cinfo->src)->pub;
+  while (count > 0) {
+    if (std::size_t(count) <= source->bytes_in_buffer) {
+      source->next_input_byte += count;
+      source->bytes_in_buffer -= std::size_t(count);
+      return;
+    }
+    count -= long(source->bytes_in_buffer);
+    source->bytes_in_buffer = 0;
+    fillFileBuffer(cinfo);
+  }
+}
+
+void termFileSource(j_decompress_ptr) {}
+
 } // extern "C"
 
 void initSession(Session *s, int maxScans) {
@@ -104,9 +145,17 @@ bool readHeader(Session *s, const unsigned char *data, unsigned long size, std::
   s->created = true;
   s->cinfo.mem->max_memory_to_use = maxMemory;
   s->cinfo.progress = &s->progress.pub;
-  if (file)
-    jpeg_stdio_src(&s->cinfo, file);
-  else
+  if (file) {
+    s->source.file = file;
+    s->source.pub.init_source = initFileSource;
+    s->source.pub.fill_input_buffer = fillFileBuffer;
+    s->source.pub.skip_input_data = skipFileData;
+    s->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    s->source.pub.term_source = termFileSource;
+    s->source.pub.bytes_in_buffer = 0;
+    s->source.pub.next_input_byte = nullptr;
+    s->cinfo.src = &s->source.pub;
+  } else
     jpeg_mem_src(&s->cinfo, data, size);
   jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&s->cinfo, TRUE);
@@ -117,6 +166,12 @@ bool prepareOutput(Session *s, unsigned scaleNum, bool cmyk) {
   if (setjmp(s->err.jump)) return false;
   s->cinfo.scale_num = scaleNum;
   s->cinfo.scale_denom = 8;
+  if (scaleNum < 8) {
+    // Decoded at a reduced scale only to be averaged down further: the fast integer DCT and
+    // plain upsampling make no difference that survives, and cost less.
+    s->cinfo.dct_method = JDCT_IFAST;
+    s->cinfo.do_fancy_upsampling = FALSE;
+  }
   s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(&s->cinfo);
   return true;
