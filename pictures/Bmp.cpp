@@ -264,11 +264,10 @@ public:
     // Whatever the data did not reach stays blank.
     if (row_ < h_.height) {
       endRow();
-      if (row_ < h_.height) {
-        ensureKey(colour(0));
-        scaler_.addRows(0, int(h_.height - row_), colour(0));
-      }
+      blank_ += h_.height - row_;
+      row_ = h_.height;
     }
+    flushBlank();
     return {};
   }
 
@@ -284,21 +283,36 @@ private:
   void put(QRgb c, int n) {
     if (row_ >= h_.height || n <= 0) return;
     // The first pixel decided is the bottom-left one unless the data skipped it.
-    ensureKey(row_ == 0 && x_ == 0 ? c : colour(0));
+    ensureKey(row_ == 0 && x_ == 0 && blank_ == 0 ? c : colour(0));
+    flushBlank();
     const int count = int(std::min<std::int64_t>(n, h_.width - x_));
     if (count > 0) scaler_.addRun(y(), int(x_), count, c);
     x_ += n;
   }
   void endRow() {
     if (row_ >= h_.height) return;
+    if (x_ == 0) { // a row with nothing in it: blank rows go to the scaler together
+      ++blank_;
+      ++row_;
+      return;
+    }
     if (x_ < h_.width) put(colour(0), int(h_.width - x_));
     ++row_;
     x_ = 0;
+  }
+  // The blank rows passed over so far (those below row_), in one go.
+  void flushBlank() {
+    if (blank_ == 0) return;
+    ensureKey(colour(0));
+    const std::int64_t top = h_.height - (row_ - blank_); // one past the first blank row's y
+    scaler_.addRows(int(top - blank_), int(top), colour(0));
+    blank_ = 0;
   }
 
   const Header &h_;
   BoxScaler &scaler_;
   std::int64_t row_ = 0, x_ = 0; // row_ counts from the bottom
+  std::int64_t blank_ = 0;       // blank rows just below row_, not yet in the scaler
   bool keyed_ = false;
   unsigned steps_ = 0;
 };
