@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --build-only  only build them (the test run gives each a fixed number of
 #                                 inputs from a fixed seed)
 # Each target runs with the memory limit its CMake entry gives (the load's budget plus the
-# target's own overhead) and 1 s an input. The corpora grow in build/fuzz/tests/fuzz/corpus;
+# target's own overhead) and 1 s an input (TINTWELL_FUZZ_TIMEOUT seconds: on a machine loaded
+# far beyond its cores, niced fuzzers miss 1 s on inputs that take 50 ms). The corpora grow in build/fuzz/tests/fuzz/corpus;
 # anything found lands in build/fuzz/tests/fuzz/artifacts and the script exits non-zero. A found
 # input belongs in tests/fuzz/regressions/<kind> once its fault is fixed.
 set -euo pipefail
@@ -31,7 +32,7 @@ run() { # name rss dirs...
   shift 2
   mkdir -p "$here/corpus/$name"
   nice "$here/$name" -max_total_time="$seconds" -rss_limit_mb="$rss" -malloc_limit_mb=64 \
-    -timeout=1 -print_final_stats=1 -artifact_prefix="$here/artifacts/$name-" \
+    -timeout="${TINTWELL_FUZZ_TIMEOUT:-1}" -print_final_stats=1 -artifact_prefix="$here/artifacts/$name-" \
     "$here/corpus/$name" "$@" >"$here/logs/$name.log" 2>&1
 }
 
