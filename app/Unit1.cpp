@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
+#include "Fonts.h"
 #include "Jpeg.h"
+#include "Version.h"
 
 #include <QFile>
 #include <QFrame>
@@ -13,24 +15,15 @@
 
 namespace {
 
-const char *const kFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7"
-                          "\xE3\x83\x83\xE3\x82\xAF"; // "ＭＳ Ｐゴシック"
 const char *const kDisplayFace =
     "\xEF\xBC\xA4\xEF\xBC\xA6\xEF\xBC\xB0POP\xE4\xBD\x93"; // "ＤＦＰPOP体"
-
-QFont faceFont(const char *face, int px, bool bold = false) {
-  QFont f(QString::fromUtf8(face));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
-}
 
 QLabel *label(QWidget *parent, const char *name, QRect g, const QString &text, int px,
               bool bold = false) {
   auto *l = new QLabel(text, parent);
   l->setObjectName(QLatin1String(name));
   l->setGeometry(g);
-  l->setFont(faceFont(kFace, px, bold));
+  l->setFont(tintwell::windowFont(px, bold));
   return l;
 }
 
@@ -56,7 +49,7 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Version情報"));
   setFixedSize(309, 184);
-  setFont(faceFont(kFace, 12));
+  setFont(tintwell::windowFont(12));
   setModal(true);
   QPalette face = palette();
   face.setColor(QPalette::Window, face.color(QPalette::Button));
@@ -70,14 +63,18 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
   Panel1->setAlignment(Qt::AlignCenter);
-  Panel1->setFont(faceFont(kDisplayFace, 53, true));
+  QFont display(QString::fromUtf8(kDisplayFace));
+  display.setPixelSize(53);
+  display.setBold(true);
+  Panel1->setFont(display);
   Panel1->setAutoFillBackground(true);
   QPalette teal = Panel1->palette();
   teal.setColor(QPalette::Window, QColor(0, 128, 128));
   teal.setColor(QPalette::WindowText, Qt::white);
   Panel1->setPalette(teal);
 
-  Label1 = label(Panel1, "Label1", {113, 62, 82, 16}, QStringLiteral("Version 1.30"), 16);
+  Label1 = label(Panel1, "Label1", {113, 62, 82, 16},
+                 QStringLiteral("Version ") + QLatin1String(tintwell::kVersion), 16);
   QPalette black = Label1->palette();
   black.setColor(QPalette::WindowText, Qt::black);
   Label1->setPalette(black);
@@ -108,7 +105,7 @@ TForm1::TForm1(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedS
   Button1 = new QPushButton(QStringLiteral("OK"), this);
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(118, 152, 73, 25);
-  Button1->setFont(faceFont(kFace, 12));
+  Button1->setFont(tintwell::windowFont(12));
   Button1->setDefault(true);
   Button1->setFocus();
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });

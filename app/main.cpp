@@ -1,14 +1,21 @@
-// Start-up: the application object, its name and translations, the main
-// window, and the event loop.
+// Start-up: the command line, the application object, its name and
+// translations, the main window, and the event loop.
 #include "Main.h"
+#include "Desktop.h"
+#include "Fonts.h"
 #include "Unit1.h"
+#include "Version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,12 +38,56 @@ public:
   }
 };
 
+// The command line: --help, --version and an optional picture to start with.
+struct CommandLine {
+  QCommandLineParser parser;
+  QCommandLineOption help;
+  QCommandLineOption version;
+
+  CommandLine() : help(parser.addHelpOption()), version(parser.addVersionOption()) {
+    parser.setApplicationDescription(
+        QStringLiteral("Chooses the colours of a web page's BODY element and copies them as an "
+                       "HTML tag or a CSS style block."));
+    parser.addPositionalArgument(QStringLiteral("picture"),
+                                 QStringLiteral("A picture to show in the preview at start."),
+                                 QStringLiteral("[picture]"));
+  }
+};
+
+QStringList rawArguments(int argc, char **argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("Tintwell"));
+  QCoreApplication::setApplicationVersion(QLatin1String(tintwell::kVersion));
+
+  // --help and --version answer on the terminal before the window system is
+  // reached, so they work without a display too.
+  CommandLine cli;
+  cli.parser.parse(rawArguments(argc, argv));
+  if (cli.parser.isSet(cli.version) || cli.parser.isSet(cli.help)) {
+    QCoreApplication text(argc, argv);
+    if (cli.parser.isSet(cli.version)) cli.parser.showVersion();
+    cli.parser.showHelp();
+  }
+
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Tintwell"));
-  QApplication::setApplicationVersion(QStringLiteral("1.30"));
+  // Qt has taken its own options (-platform, -style, ...) out of the
+  // arguments; anything else unknown ends the program with a message.
+  cli.parser.process(app);
+  const QStringList pictures = cli.parser.positionalArguments();
+  if (pictures.size() > 1) {
+    std::fprintf(stderr, "Tintwell: one picture at most, not %lld.\n",
+                 static_cast<long long>(pictures.size()));
+    return EXIT_FAILURE;
+  }
+
   QApplication::setDesktopFileName(QStringLiteral("io.github.tintwell.Tintwell"));
   // The window icon from its PNG renderings: loading the SVG plugin at start
   // would cost more than the whole icon is worth. The desktop's icon theme
@@ -49,9 +100,14 @@ int main(int argc, char **argv) {
   tintwell::installFontSubstitutions();
   tintwell::installVersionBoxFonts();
 
-  TMainForm MainForm;
+  TMainForm MainForm(std::make_unique<tintwell::Desktop>());
   if (qEnvironmentVariableIsSet("TINTWELL_EXIT_WHEN_SHOWN"))
     MainForm.installEventFilter(new QuitWhenShown(&MainForm));
   MainForm.show();
+  // The picture loads once the window is up, as if chosen with Load Picture:
+  // one that cannot be shown gets the usual message box over the window.
+  if (!pictures.isEmpty())
+    QTimer::singleShot(0, &MainForm,
+                       [&MainForm, path = pictures.first()] { MainForm.openPicture(path); });
   return app.exec();
 }

@@ -13,36 +13,15 @@ namespace tintwell {
 
 namespace {
 
-// One sRGB channel, 0..255, on the linear light scale 0..1. WCAG 2.x gives
-// the break of the sRGB curve as 0.03928; for 8-bit values it falls between
-// 10 and 11 just like the 0.04045 of the sRGB standard, so both give the same table.
-double linearise(std::uint8_t v) noexcept {
-  const double c = v / 255.0;
-  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-const std::array<double, 256> &linearTable() noexcept {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i)
-      t[i] = linearise(static_cast<std::uint8_t>(i));
-    return t;
-  }();
-  return table;
+double ratioOfLuminances(double la, double lb) noexcept {
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
 }
 
 } // namespace
 
-double relativeLuminance(Rgb c) noexcept {
-  const auto &lin = linearTable();
-  return 0.2126 * lin[c.r] + 0.7152 * lin[c.g] + 0.0722 * lin[c.b];
-}
-
 double contrastRatio(Rgb a, Rgb b) noexcept {
-  double la = relativeLuminance(a);
-  double lb = relativeLuminance(b);
-  if (la < lb) std::swap(la, lb);
-  return (la + 0.05) / (lb + 0.05);
+  return ratioOfLuminances(relativeLuminance(a), relativeLuminance(b));
 }
 
 std::string formatContrast(double ratio) {
@@ -69,23 +48,75 @@ Rgb overBackground(Rgba pixel, Rgb back) noexcept {
 }
 
 std::optional<ContrastSpread> contrastSpread(Rgb ink, std::span<const Rgb> seen) {
-  if (seen.empty()) return std::nullopt;
-  std::vector<double> ratios;
-  ratios.reserve(seen.size());
+  return ContrastBackdrop(seen).spread(ink);
+}
+
+ContrastBackdrop::ContrastBackdrop(std::span<const Rgb> seen) {
+  luminances_.reserve(seen.size());
   for (const Rgb c : seen)
-    ratios.push_back(contrastRatio(ink, c));
+    luminances_.push_back(relativeLuminance(c));
+  std::sort(luminances_.begin(), luminances_.end());
+}
+
+PictureBackdrop::PictureBackdrop(std::span<const Rgba> pixels) {
+  for (const Rgba &px : pixels) {
+    if (px.a == 255)
+      opaque_.push_back(relativeLuminance({px.r, px.g, px.b}));
+    else
+      seeThrough_.push_back(px);
+  }
+  std::sort(opaque_.begin(), opaque_.end());
+}
+
+ContrastBackdrop PictureBackdrop::over(Rgb back) const {
+  std::vector<double> shown;
+  shown.reserve(seeThrough_.size());
+  for (const Rgba &px : seeThrough_)
+    shown.push_back(relativeLuminance(overBackground(px, back)));
+  std::sort(shown.begin(), shown.end());
+  ContrastBackdrop backdrop;
+  backdrop.luminances_.resize(opaque_.size() + shown.size());
+  std::merge(opaque_.begin(), opaque_.end(), shown.begin(), shown.end(),
+             backdrop.luminances_.begin());
+  return backdrop;
+}
+
+std::optional<ContrastSpread> ContrastBackdrop::spread(Rgb ink) const {
+  if (luminances_.empty()) return std::nullopt;
+  // The ratio falls as a background's luminance rises towards the ink's and
+  // rises beyond it. So the backgrounds no lighter than the ink, from the
+  // lightest down, give ascending ratios, and so do the lighter ones from the
+  // darkest up: two sorted runs, whose k-th smallest ratio a binary search finds.
+  const double li = relativeLuminance(ink);
+  const auto split = static_cast<std::size_t>(
+      std::upper_bound(luminances_.begin(), luminances_.end(), li) - luminances_.begin());
+  const std::size_t na = split, nb = luminances_.size() - split;
+  const auto a = [&](std::size_t j) { return ratioOfLuminances(li, luminances_[split - 1 - j]); };
+  const auto b = [&](std::size_t j) { return ratioOfLuminances(li, luminances_[split + j]); };
+  const auto smallest = [&](std::size_t k) {
+    // i of the k + 1 smallest come from the first run: the least i with
+    // enough of them, that is with a(i) no smaller than b(k - i).
+    std::size_t lo = k + 1 > nb ? k + 1 - nb : 0;
+    std::size_t hi = std::min(k + 1, na);
+    while (lo < hi) {
+      const std::size_t i = lo + (hi - lo) / 2;
+      if (a(i) < b(k - i))
+        lo = i + 1;
+      else
+        hi = i;
+    }
+    const std::size_t i = lo, j = k + 1 - lo;
+    if (i == 0) return b(j - 1);
+    if (j == 0) return a(i - 1);
+    return std::max(a(i - 1), b(j - 1));
+  };
 
   ContrastSpread s;
-  s.lowest = *std::min_element(ratios.begin(), ratios.end());
-  const std::size_t mid = ratios.size() / 2;
-  std::nth_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(mid), ratios.end());
-  s.median = ratios[mid];
-  if (ratios.size() % 2 == 0) {
-    // The lower middle value is the largest of those below the upper one.
-    const double lower =
-        *std::max_element(ratios.begin(), ratios.begin() + static_cast<std::ptrdiff_t>(mid));
-    s.median = (lower + s.median) / 2;
-  }
+  s.lowest = smallest(0);
+  const std::size_t mid = luminances_.size() / 2;
+  s.median = smallest(mid);
+  // With an even count, the mean of the two middle ratios.
+  if (luminances_.size() % 2 == 0) s.median = (smallest(mid - 1) + s.median) / 2;
   return s;
 }
 

@@ -5,15 +5,14 @@
 #pragma once
 
 #include "Colour.h"
+#include "Srgb.h"
 
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tintwell {
-
-// Relative luminance of an 8-bit sRGB colour, 0.0 (black) to 1.0 (white).
-double relativeLuminance(Rgb c) noexcept;
 
 // Contrast ratio of two colours, (lighter + 0.05) / (darker + 0.05): 1.0 for
 // equal colours up to 21.0 for black on white. The order of a and b does not matter.
@@ -60,6 +59,32 @@ struct ContrastSpread {
 // The spread of contrastRatio(ink, pixel) over the pixels; nothing when there
 // are no pixels.
 std::optional<ContrastSpread> contrastSpread(Rgb ink, std::span<const Rgb> seen);
+
+// The same spread for many inks over one set of background colours: their
+// luminances are sorted once, and each spread then takes a few binary searches.
+class ContrastBackdrop {
+public:
+  explicit ContrastBackdrop(std::span<const Rgb> seen);
+  std::optional<ContrastSpread> spread(Rgb ink) const;
+
+private:
+  friend class PictureBackdrop;
+  ContrastBackdrop() = default;
+  std::vector<double> luminances_; // ascending
+};
+
+// The backdrop a picture gives over a page background: its opaque pixels
+// are sorted once, and each background then sorts only the pixels it shows
+// through. over(back) is ContrastBackdrop of every overBackground(pixel, back).
+class PictureBackdrop {
+public:
+  explicit PictureBackdrop(std::span<const Rgba> pixels);
+  ContrastBackdrop over(Rgb back) const;
+
+private:
+  std::vector<double> opaque_; // their luminances, ascending
+  std::vector<Rgba> seeThrough_;
+};
 
 // --- moving a colour until it passes --------------------------------------------
 

@@ -39,25 +39,6 @@ Oklab labOf(double l, double c, double h) noexcept {
 
 } // namespace
 
-double linearFromSrgb(std::uint8_t v) noexcept {
-  static const std::array<double, 256> table = [] {
-    std::array<double, 256> t{};
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      const double c = static_cast<double>(i) / 255.0;
-      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    }
-    return t;
-  }();
-  return table[v];
-}
-
-std::uint8_t srgbFromLinear(double v) noexcept {
-  if (!(v > 0.0)) return 0; // also NaN
-  if (v >= 1.0) return 255;
-  const double c = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
-}
-
 Oklab toOklab(Rgb c) noexcept {
   const double r = linearFromSrgb(c.r), g = linearFromSrgb(c.g), b = linearFromSrgb(c.b);
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);

@@ -6,13 +6,9 @@
 #pragma once
 
 #include "Colour.h"
+#include "Srgb.h"
 
 namespace tintwell {
-
-// One 8-bit sRGB channel on the linear light scale 0..1 (the sRGB curve).
-double linearFromSrgb(std::uint8_t v) noexcept;
-// A linear light value back to an 8-bit sRGB channel: clamped into 0..1, rounded to nearest.
-std::uint8_t srgbFromLinear(double v) noexcept;
 
 struct Oklab {
   double l = 0; // lightness, 0 (black) to 1 (white)

@@ -1,6 +1,6 @@
 #include "Vision.h"
 
-#include "Oklch.h"
+#include "Srgb.h"
 
 namespace tintwell {
 
@@ -47,9 +47,7 @@ Rgb simulateVision(Rgb c, Vision v) noexcept {
   case Vision::Deuteranopia: return applyMatrix(kDeuteranopia, c);
   case Vision::Tritanopia: return applyMatrix(kTritanopia, c);
   case Vision::Achromatopsia: {
-    const double y =
-        0.2126 * linearFromSrgb(c.r) + 0.7152 * linearFromSrgb(c.g) + 0.0722 * linearFromSrgb(c.b);
-    const std::uint8_t grey = srgbFromLinear(y);
+    const std::uint8_t grey = srgbFromLinear(relativeLuminance(c));
     return {grey, grey, grey};
   }
   }

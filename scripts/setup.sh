@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tintwell needs, and only those that are missing.
-#   scripts/setup.sh run    what building and running the program needs
-#   scripts/setup.sh test   that, plus what the tests, benchmarks and checks need
+#   scripts/setup.sh run      what building and running the program needs
+#   scripts/setup.sh package  that, plus what building the Debian package needs
+#   scripts/setup.sh test     all of that, plus what the tests, benchmarks and checks need
 set -euo pipefail
 
 mode=${1:-run}
@@ -14,18 +15,23 @@ run_pkgs=(
   libemf2svg-dev librsvg2-dev libwmf-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-urw-base35
 )
+package_pkgs=(
+  dpkg-dev file lintian
+)
 test_pkgs=(
   libgtest-dev libbenchmark-dev
   clang-format
-  xvfb xauth xdotool xclip x11-utils libxcb1-dev
+  xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
+  sway wtype wl-clipboard grim jq clipman qt6-wayland libwayland-dev libwayland-bin
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
 
 case "$mode" in
   run) pkgs=("${run_pkgs[@]}") ;;
-  test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  package) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
 esac
 
 missing=()

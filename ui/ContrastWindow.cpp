@@ -1,24 +1,21 @@
 #include "ContrastWindow.h"
 
 #include "Main.h"
-#include "Widgets.h"
+#include "PageFace.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -42,8 +39,9 @@ QString ratioText(double ratio) {
   return QString::fromStdString(formatContrast(ratio));
 }
 
-QLabel *header(const QString &text) {
+QLabel *header(const QString &text, const QString &tip = {}) {
   auto *l = new QLabel(text);
+  l->setToolTip(tip);
   QFont f = l->font();
   f.setBold(true);
   l->setFont(f);
@@ -58,6 +56,11 @@ QLabel *swatchedWord(Slot s, QLabel **swatch) {
   (*swatch)->setFrameStyle(QFrame::Box | QFrame::Plain);
   (*swatch)->setAutoFillBackground(true);
   return word;
+}
+
+void compact(QLayout *layout) {
+  layout->setContentsMargins(6, 4, 6, 4);
+  layout->setSpacing(3);
 }
 
 void setSwatch(QLabel *swatch, Rgb c) {
@@ -75,6 +78,8 @@ QPushButton *fixButton(const QString &tip) {
   auto *b = new QPushButton(QObject::tr("Fix"));
   b->setAutoDefault(false);
   b->setToolTip(tip);
+  b->setFixedSize(b->fontMetrics().horizontalAdvance(b->text()) + 16,
+                  b->fontMetrics().height() + 4);
   QSizePolicy sp = b->sizePolicy();
   sp.setRetainSizeWhenHidden(true);
   b->setSizePolicy(sp);
@@ -91,7 +96,12 @@ QString ContrastWindow::failText() {
   return QStringLiteral("\u2717 fail");
 }
 
-ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
+ContrastWindow::ContrastWindow(TMainForm &form) : ContrastWindow(form.face(), &form) {}
+
+ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      face_(&face) {
   setObjectName(QStringLiteral("ContrastWindow"));
   setWindowTitle(tr("Contrast"));
   setModal(false);
@@ -101,10 +111,12 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Against Back.
   auto *backBox = new QGroupBox(tr("Against Back"));
   auto *backGrid = new QGridLayout(backBox);
+  compact(backGrid);
   backGrid->addWidget(header(tr("Ratio")), 0, 2);
-  backGrid->addWidget(header(tr("Text AA\n4.5:1")), 0, 3);
-  backGrid->addWidget(header(tr("Text AAA\n7:1")), 0, 4);
-  backGrid->addWidget(header(tr("Large text\n3:1")), 0, 5);
+  // Short headers keep the window narrow enough to sit beside the main window.
+  backGrid->addWidget(header(tr("AA\n4.5:1"), tr("Normal text, AA: 4.5:1")), 0, 3);
+  backGrid->addWidget(header(tr("AAA\n7:1"), tr("Normal text, AAA: 7:1")), 0, 4);
+  backGrid->addWidget(header(tr("Large\n3:1"), tr("Large text: 3:1")), 0, 5);
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const Slot s = kWords[i];
     const int row = static_cast<int>(i) + 1;
@@ -137,6 +149,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Links against Text.
   auto *textBox = new QGroupBox(tr("Links against Text"));
   auto *textGrid = new QGridLayout(textBox);
+  compact(textGrid);
   textGrid->addWidget(header(tr("Ratio")), 0, 2);
   textGrid->addWidget(header(tr("Told apart\n3:1")), 0, 3);
   for (std::size_t i = 0; i < kLinks.size(); ++i) {
@@ -164,11 +177,13 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   // Over the picture.
   auto *pictureBox = new QGroupBox(tr("Over the picture"));
   auto *pictureLayout = new QVBoxLayout(pictureBox);
+  compact(pictureLayout);
   pictureNote = new QLabel(tr("No picture is shown."));
   pictureNote->setObjectName(QStringLiteral("pictureNote"));
   pictureLayout->addWidget(pictureNote);
   pictureFigures_ = new QWidget;
   auto *pictureGrid = new QGridLayout(pictureFigures_);
+  compact(pictureGrid);
   pictureGrid->setContentsMargins(0, 0, 0, 0);
   pictureLayout->addWidget(pictureFigures_);
   pictureGrid->addWidget(header(tr("Lowest")), 0, 2);
@@ -210,6 +225,7 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   message->hide();
 
   auto *layout = new QVBoxLayout(this);
+  compact(layout);
   layout->addWidget(backBox);
   layout->addWidget(textBox);
   layout->addWidget(pictureBox);
@@ -217,46 +233,80 @@ ContrastWindow::ContrastWindow(TMainForm &form) : QDialog(&form), form_(form) {
   layout->addWidget(message);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  // Live: every recalculation, every picture change.
-  connect(&form_, &TMainForm::recalculated, this, [this](const Palette &p) {
+  // Live: one refresh for each change the face announces.
+  connect(&face, &PageFace::coloursChanged, this, [this] {
     message->clear();
     message->hide();
-    showColours(p);
+    if (face_) showColours(face_->colours());
   });
-  connect(form_.Image, &ImageBox::pictureChanged, this, [this] {
+  connect(&face, &PageFace::pictureChanged, this, [this] {
     if (isVisible()) showPictureFigures();
   });
-  form_.Image->installEventFilter(this);
 
-  showColours(currentColours(form_));
+  showColours(face.colours());
 }
 
 Palette ContrastWindow::currentColours(const TMainForm &form) {
-  Palette p;
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    p.setChannel(i, static_cast<std::uint8_t>(form.sliders[i]->value()));
-  return p;
+  return form.face().colours();
+}
+
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
+  constexpr int kGap = 8;
+  const auto clampX = [&](int x) {
+    return std::clamp(x, available.left(),
+                      std::max(available.left(), available.right() + 1 - frame.width()));
+  };
+  const auto clampY = [&](int y) {
+    return std::clamp(y, available.top(),
+                      std::max(available.top(), available.bottom() + 1 - frame.height()));
+  };
+  // Beside the main window, its top level with the main window's: right, then left.
+  const int right = mainFrame.right() + 1 + kGap;
+  if (right + frame.width() <= available.right() + 1) return {right, clampY(mainFrame.top())};
+  const int left = mainFrame.left() - kGap - frame.width();
+  if (left >= available.left()) return {left, clampY(mainFrame.top())};
+  // Below it, then above it.
+  const int below = mainFrame.bottom() + 1 + kGap;
+  if (below + frame.height() <= available.bottom() + 1) return {clampX(mainFrame.left()), below};
+  const int above = mainFrame.top() - kGap - frame.height();
+  if (above >= available.top()) return {clampX(mainFrame.left()), above};
+  // No room around it: the place on the screen that covers least of it.
+  const std::array<QPoint, 6> candidates{{
+      {clampX(right), clampY(mainFrame.top())},
+      {clampX(left), clampY(mainFrame.top())},
+      {clampX(available.right()), clampY(available.top())},
+      {clampX(available.right()), clampY(available.bottom())},
+      {clampX(available.left()), clampY(available.top())},
+      {clampX(available.left()), clampY(available.bottom())},
+  }};
+  const auto covered = [&](QPoint at) {
+    const QRect both = QRect(at, frame).intersected(mainFrame);
+    return both.isEmpty() ? 0LL : qint64(both.width()) * both.height();
+  };
+  return *std::min_element(candidates.begin(), candidates.end(),
+                           [&](QPoint a, QPoint b) { return covered(a) < covered(b); });
 }
 
 ContrastWindow *ContrastWindow::open(TMainForm &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
-    w = new ContrastWindow(form);
+    w = new ContrastWindow(form.face(), &form);
     w->adjustSize();
-    // Beside the main window, on its right where the screen has room.
-    const QRect main = form.frameGeometry();
-    QPoint at(main.right() + 8, main.top());
     if (const QScreen *screen = form.screen()) {
-      const QRect avail = screen->availableGeometry();
-      if (at.x() + w->width() > avail.right() + 1) {
-        // No room on the right: the left, or else the screen's right edge.
-        const int left = main.left() - w->width() - 8;
-        at.setX(left >= avail.left() ? left : avail.right() + 1 - w->width());
-      }
-      at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - w->height())));
+      // Its frame will be the main window's kind of frame. The place is given for
+      // the client area: before the window is mapped its frame is not known, and
+      // a window manager would put a frame placed at the screen's edge past it.
+      const QPoint frameOffset = form.geometry().topLeft() - form.frameGeometry().topLeft();
+      const QSize frame = w->size() + form.frameGeometry().size() - form.size();
+      const QPoint at =
+          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame);
+      w->setGeometry(QRect(at + frameOffset, w->size()));
     }
-    w->move(at);
   }
+  // A window of its own, not one that floats above the main window: clicking the
+  // main window brings that to the front.
+  w->winId();
+  w->windowHandle()->setTransientParent(nullptr);
   w->show();
   w->raise();
   w->activateWindow();
@@ -269,7 +319,7 @@ void ContrastWindow::showColours(const Palette &colours) {
 }
 
 void ContrastWindow::showEvent(QShowEvent *event) {
-  colours_ = currentColours(form_);
+  if (face_) colours_ = face_->colours();
   refresh();
   QDialog::showEvent(event);
 }
@@ -278,18 +328,6 @@ void ContrastWindow::hideEvent(QHideEvent *event) {
   // Closing the window ends the simulation; the main window being minimised does not.
   if (!event->spontaneous()) visionChoice->setCurrentIndex(0);
   QDialog::hideEvent(event);
-}
-
-bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == form_.Image && isVisible()) {
-    switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide: showPictureFigures(); break;
-    default: break;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void ContrastWindow::refresh() {
@@ -321,28 +359,18 @@ void ContrastWindow::refresh() {
 }
 
 const std::vector<Rgba> &ContrastWindow::visiblePixels() {
-  const ImageBox &box = *form_.Image;
-  const bool visible = box.hasPicture() && !box.size().isEmpty() && box.isVisibleTo(&form_);
-  if (!visible) {
+  const QImage shown = face_ ? face_->shownPicture() : QImage();
+  if (shown.isNull()) {
     pixels_.clear();
     pixelsKey_ = 0;
     return pixels_;
   }
-  const qreal dpr = box.devicePixelRatioF();
-  const QSize size = box.size() * dpr;
-  if (box.picture().cacheKey() == pixelsKey_ && size == pixelsSize_) return pixels_;
+  if (shown.cacheKey() == pixelsKey_) return pixels_;
 
-  // Drawn as the box draws it: stretched to the box, smoothly.
-  QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-  drawn.fill(Qt::transparent);
-  {
-    QPainter p(&drawn);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(drawn.rect(), box.picture());
-  }
-  drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+  const QImage drawn = shown.convertToFormat(QImage::Format_ARGB32);
   pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()));
+  pixels_.reserve(static_cast<std::size_t>(drawn.width()) *
+                  static_cast<std::size_t>(drawn.height()));
   for (int y = 0; y < drawn.height(); ++y) {
     const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
     for (int x = 0; x < drawn.width(); ++x)
@@ -350,8 +378,7 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
           {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
            static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
   }
-  pixelsKey_ = box.picture().cacheKey();
-  pixelsSize_ = size;
+  pixelsKey_ = shown.cacheKey();
   return pixels_;
 }
 
@@ -359,12 +386,18 @@ void ContrastWindow::showPictureFigures() {
   const std::vector<Rgba> &pixels = visiblePixels();
   pictureNote->setVisible(pixels.empty());
   pictureFigures_->setVisible(!pixels.empty());
-  std::vector<Rgb> seen;
-  seen.reserve(pixels.size());
-  for (const Rgba &px : pixels)
-    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  const Rgb back = colours_[Slot::Back];
+  if (backdropFrom_ != pixelsKey_) {
+    picture_ = PictureBackdrop(pixels);
+    backdropBack_.reset();
+  }
+  if (backdropFrom_ != pixelsKey_ || backdropBack_ != back) {
+    backdrop_ = picture_.over(back);
+    backdropFrom_ = pixelsKey_;
+    backdropBack_ = back;
+  }
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const auto spread = contrastSpread(colours_[kWords[i]], seen);
+    const auto spread = backdrop_.spread(colours_[kWords[i]]);
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
@@ -372,7 +405,8 @@ void ContrastWindow::showPictureFigures() {
 }
 
 void ContrastWindow::fix(Slot slot) {
-  const Palette p = currentColours(form_);
+  if (!face_) return;
+  const Palette p = face_->colours();
   std::vector<ContrastNeed> needs{{p[Slot::Back], kContrastAA}};
   if (slot != Slot::Text && slot != Slot::Back) needs.push_back({p[Slot::Text], kLinkAgainstText});
   const auto fixed = nearestPassingLightness(p[slot], needs);
@@ -388,10 +422,7 @@ void ContrastWindow::fix(Slot slot) {
   }
   message->clear();
   message->hide();
-  const auto base = static_cast<std::size_t>(slot) * 3;
-  form_.sliders[base + 0]->setValue(fixed->r);
-  form_.sliders[base + 1]->setValue(fixed->g);
-  form_.sliders[base + 2]->setValue(fixed->b);
+  face_->setColour(slot, *fixed);
 }
 
 void ContrastWindow::setVision(Vision v) {
@@ -400,24 +431,11 @@ void ContrastWindow::setVision(Vision v) {
     visionChoice->setCurrentIndex(index); // comes back here
     return;
   }
+  if (!face_) return;
   if (v == Vision::Normal)
-    form_.setPreviewFilter({});
+    face_->setPreviewFilter({});
   else
-    form_.setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
-}
-
-void installContrastCheck(TMainForm &form) {
-  auto *action = new QAction(QObject::tr("Contrast\u2026"), &form);
-  action->setObjectName(QStringLiteral("ContrastAction"));
-  action->setShortcut(QKeySequence(Qt::Key_F7));
-  action->setShortcutContext(Qt::WindowShortcut);
-  // F7 anywhere in the main window; a function key types nothing, so the
-  // channel fields never see it.
-  form.addAction(action);
-  // The preview's context menu, also over its words and its picture.
-  form.Panel->addAction(action);
-  form.Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action, &QAction::triggered, &form, [&form] { ContrastWindow::open(form); });
+    face_->setPreviewFilter([v](Rgb c) { return simulateVision(c, v); });
 }
 
 } // namespace tintwell

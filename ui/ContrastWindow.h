@@ -6,8 +6,9 @@
 // picture is shown, each sample word's colour against the picture's pixels.
 // A Fix button moves a failing colour to the nearest lightness of its hue
 // that passes; a chooser shows the preview as people with a colour-vision
-// deficiency see it. The window reads the main window's colours and sets its
-// sliders; it keeps no colours of its own.
+// deficiency see it. The window sees the main window through its PageFace
+// alone: it reads the colours and the shown picture there, and sets colours
+// and the preview filter there; it keeps no colours of its own.
 #pragma once
 
 #include "Colour.h"
@@ -15,7 +16,7 @@
 #include "Vision.h"
 
 #include <QDialog>
-#include <QImage>
+#include <QPointer>
 
 #include <array>
 #include <optional>
@@ -28,9 +29,14 @@ class TMainForm;
 
 namespace tintwell {
 
+class PageFace;
+
 class ContrastWindow : public QDialog {
   Q_OBJECT
 public:
+  // A window that watches `face`; `parent` owns it.
+  ContrastWindow(PageFace &face, QWidget *parent);
+  // The main window's: it watches the main window's face and belongs to it.
   explicit ContrastWindow(TMainForm &form);
 
   // Opens the main window's Contrast window, creating it on first use, and
@@ -41,8 +47,8 @@ public:
   static Palette currentColours(const TMainForm &form);
 
   // Moves the slot's colour to the nearest lightness of its hue that passes
-  // (Text: AA against Back; links: AA against Back and 3:1 against Text) by
-  // setting the slot's three sliders. Says so in the window when none passes.
+  // (Text: AA against Back; links: AA against Back and 3:1 against Text), as
+  // the colour chooser would set it. Says so in the window when none passes.
   void fix(Slot slot);
 
   // The preview as a viewer with this vision sees it.
@@ -80,7 +86,6 @@ public:
   static QString failText();
 
 protected:
-  bool eventFilter(QObject *watched, QEvent *event) override;
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
 
@@ -92,18 +97,27 @@ private:
   // shows through; empty while no picture is visible.
   const std::vector<Rgba> &visiblePixels();
 
-  TMainForm &form_;
+  // Gone once the main window is being torn down.
+  QPointer<PageFace> face_;
   std::array<QLabel *, 4> backSwatches_{}, pictureSwatches_{};
   std::array<QLabel *, 3> textSwatches_{};
   QWidget *pictureFigures_ = nullptr; // the picture rows, shown while a picture is
   Palette colours_{};
   qint64 pixelsKey_ = 0;
-  QSize pixelsSize_;
   std::vector<Rgba> pixels_;
+  // The picture, and the backdrop it gives over Back that the words' figures
+  // are read from: kept while the picture and Back hold.
+  PictureBackdrop picture_{std::span<const Rgba>{}};
+  ContrastBackdrop backdrop_{std::span<const Rgb>{}};
+  qint64 backdropFrom_ = 0; // pixelsKey_ that picture_ and backdrop_ were made from
+  std::optional<Rgb> backdropBack_;
 };
 
-// Adds "Contrast…" to the preview's context menu and F7 to the main window;
-// both open the Contrast window.
-void installContrastCheck(TMainForm &form);
+// Where the Contrast window's frame goes: beside the main window's frame
+// where the available area has room (right, then left), else below or above
+// it, else where it covers least of it; always wholly inside the available
+// area, or at its top-left corner when larger, so its title bar stays
+// reachable. All in the screen's logical pixels.
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
 
 } // namespace tintwell

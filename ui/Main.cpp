@@ -2,24 +2,31 @@
 
 #include "Colour.h"
 #include "ContrastWindow.h"
+#include "Fonts.h"
 #include "MainLayout.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Picture.h"
 #include "PictureDialog.h"
-#include "Unit1.h"
+#include "PictureLoader.h"
 #include "Widgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QColorDialog>
+#include <QContextMenuEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QScreen>
@@ -34,18 +41,33 @@ using tintwell::layout::Kind;
 
 namespace tintwell {
 
-void installFontSubstitutions() {
-  QFont::insertSubstitutions(QString::fromUtf8(layout::kFontFace),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
-                              QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP"),
-                              QStringLiteral("VL PGothic"), QStringLiteral("DejaVu Sans")});
+namespace {
+
+Qt::KeyboardModifiers commandModifiers(Qt::KeyboardModifiers modifiers) {
+  return modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+}
+
+// AltGr reported as Ctrl+Alt (as some keyboard setups do) with the printable
+// character it typed.
+bool altGrCharacter(Qt::KeyboardModifiers mods, const QString &text) {
+  return mods == (Qt::ControlModifier | Qt::AltModifier) && !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
+bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text) {
+  const auto mods = commandModifiers(modifiers);
+  return (mods & (Qt::AltModifier | Qt::MetaModifier)) && !altGrCharacter(mods, text);
 }
 
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text) {
-  const auto mods = modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::GroupSwitchModifier);
+  const auto mods = commandModifiers(modifiers);
+  if (altGrCharacter(mods, text)) return static_cast<char32_t>(text.toUcs4().value(0));
   if (mods & (Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
   switch (key) {
+  // Delete edits; X11 and Wayland send it with the text U+007F.
+  case Qt::Key_Delete: return std::nullopt;
   case Qt::Key_Backspace: return 8;
   case Qt::Key_Return:
   case Qt::Key_Enter: return 13;
@@ -69,6 +91,17 @@ std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
   return static_cast<char32_t>(ucs4.first());
 }
 
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform) {
+  const QString pickText = QColorDialog::tr("&Pick Screen Color");
+  for (QPushButton *b : chooser.findChildren<QPushButton *>()) {
+    if (b->text() != pickText) continue;
+    b->setObjectName(QStringLiteral("PickScreenColour"));
+    // A Wayland client cannot read the screen outside its own windows: the
+    // picker would only ever see black.
+    if (platform.startsWith(QLatin1String("wayland"))) b->hide();
+  }
+}
+
 } // namespace tintwell
 
 namespace {
@@ -84,13 +117,6 @@ QColor inkColour(Ink ink) {
   case Ink::Default: break;
   }
   return {};
-}
-
-QFont faceFont(int px, bool bold) {
-  QFont f(QString::fromUtf8(layout::kFontFace));
-  f.setPixelSize(px);
-  f.setBold(bold);
-  return f;
 }
 
 QColor toQColor(ColourValue v) {
@@ -110,26 +136,87 @@ std::optional<QString> droppedFile(const QMimeData *mime) {
 
 } // namespace
 
-TMainForm::TMainForm(std::unique_ptr<Desktop> desktop, QWidget *parent)
+// The face the window shows other windows.
+class TMainForm::Face : public PageFace {
+public:
+  explicit Face(TMainForm &form) : form_(form) {}
+
+  Palette colours() const override {
+    Palette p;
+    for (std::size_t i = 0; i < kChannelCount; ++i)
+      p.setChannel(i, static_cast<std::uint8_t>(form_.sliders[i]->value()));
+    return p;
+  }
+
+  void setColour(Slot slot, Rgb colour) override;
+
+  QImage shownPicture() const override {
+    return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
+  }
+
+  void setPreviewFilter(std::function<Rgb(Rgb)> filter) override {
+    form_.setPreviewFilter(std::move(filter));
+  }
+
+private:
+  TMainForm &form_;
+};
+
+class TMainForm::Batch {
+public:
+  explicit Batch(TMainForm &form) : form_(form) { ++form_.batchDepth_; }
+  ~Batch() {
+    --form_.batchDepth_;
+    form_.flushNotices();
+  }
+  Batch(const Batch &) = delete;
+  Batch &operator=(const Batch &) = delete;
+
+private:
+  TMainForm &form_;
+};
+
+void TMainForm::Face::setColour(Slot slot, Rgb colour) {
+  Batch batch(form_);
+  form_.setSlot(static_cast<int>(slot), colour.r, colour.g, colour.b);
+}
+
+TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      desktop_(desktop ? std::move(desktop) : std::make_unique<Desktop>()) {
+      desktop_(desktop ? std::move(desktop) : std::make_unique<WindowServices>()),
+      face_(std::make_unique<Face>(*this)) {
   applyLayout();
   connectHandlers();
 }
 
 TMainForm::~TMainForm() {
-  // Windows that watch this window's controls go first, while this is still a TMainForm: the
-  // controls send them events as they are torn down.
-  qDeleteAll(findChildren<tintwell::ContrastWindow *>(Qt::FindDirectChildrenOnly));
+  // A load still running is given up (a metafile's helper killed) and its thread ended first.
+  delete loader_;
+  loader_ = nullptr;
+}
+
+PageFace &TMainForm::face() {
+  return *face_;
+}
+
+const PageFace &TMainForm::face() const {
+  return *face_;
+}
+
+void TMainForm::flushNotices() {
+  if (batchDepth_ > 0) return;
+  // Taken first: a watcher may change the colours again.
+  if (std::exchange(coloursChangedPending_, false)) emit face_->coloursChanged();
+  if (std::exchange(pictureChangedPending_, false)) emit face_->pictureChanged();
 }
 
 void TMainForm::applyLayout() {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tintwell"));
   setFixedSize(layout::kClientWidth, layout::kClientHeight);
-  setFont(faceFont(layout::kDefaultFontPx, false));
+  setFont(windowFont(layout::kDefaultFontPx, false));
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -155,7 +242,8 @@ void TMainForm::applyLayout() {
     }
     case Kind::Label: {
       auto *label = new QLabel(r.text, parent);
-      label->setAutoFillBackground(r.parent == QLatin1String("Panel"));
+      // The sample words sit on the preview, in its colour.
+      label->setAutoFillBackground(r.parent == layout::groups()[0].sample);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       w = label;
       break;
@@ -190,6 +278,7 @@ void TMainForm::applyLayout() {
     case Kind::Radio: {
       auto *b = new QRadioButton(r.text, parent);
       b->setChecked(r.checked);
+      b->setStyle(smallStyle);
       w = b;
       break;
     }
@@ -214,7 +303,7 @@ void TMainForm::applyLayout() {
     }
     w->setObjectName(r.name);
     if (r.kind != Kind::Image) w->setGeometry(r.geometry);
-    if (r.fontPx > 0) w->setFont(faceFont(r.fontPx, r.bold));
+    if (r.fontPx > 0) w->setFont(windowFont(r.fontPx, r.bold));
     if (r.ink != Ink::Default) {
       QPalette pal = w->palette();
       const QColor c = inkColour(r.ink);
@@ -227,12 +316,16 @@ void TMainForm::applyLayout() {
 
   const auto get = [&byName](const char *name) { return byName.value(QLatin1String(name)); };
   HTMLGroup = qobject_cast<QGroupBox *>(get("HTMLGroup"));
-  Panel = qobject_cast<QFrame *>(get("Panel"));
+  // The preview and its sample words, named after the slots they show.
+  const auto sample = [&byName](Slot s) {
+    return byName.value(layout::groups()[static_cast<std::size_t>(s)].sample);
+  };
+  Panel = qobject_cast<QFrame *>(sample(Slot::Back));
   Image = qobject_cast<ImageBox *>(get("Image"));
-  LabelT = qobject_cast<QLabel *>(get("LabelT"));
-  LabelL = qobject_cast<QLabel *>(get("LabelL"));
-  LabelV = qobject_cast<QLabel *>(get("LabelV"));
-  LabelA = qobject_cast<QLabel *>(get("LabelA"));
+  LabelT = qobject_cast<QLabel *>(sample(Slot::Text));
+  LabelL = qobject_cast<QLabel *>(sample(Slot::Link));
+  LabelV = qobject_cast<QLabel *>(sample(Slot::VLink));
+  LabelA = qobject_cast<QLabel *>(sample(Slot::ALink));
   Button2 = qobject_cast<QPushButton *>(get("Button2"));
   ButtonIMG = qobject_cast<QPushButton *>(get("ButtonIMG"));
   ButtonTXT = qobject_cast<QPushButton *>(get("ButtonTXT"));
@@ -243,22 +336,20 @@ void TMainForm::applyLayout() {
   RadioButton2 = qobject_cast<QRadioButton *>(get("RadioButton2"));
 
   for (std::size_t s = 0; s < kSlots.size(); ++s) {
-    const Slot slot = kSlots[s];
-    const QString prefix(QChar::fromLatin1(slotPrefix(slot)));
-    const QString slotWord = QString::fromUtf8(slotName(slot).data());
+    const layout::GroupNames &names = layout::groups()[s];
+    const QString slotWord = QString::fromUtf8(slotName(names.slot).data());
     for (std::size_t c = 0; c < 3; ++c) {
-      const QChar ch = QChar::fromLatin1("RGB"[c]);
-      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(prefix + "Sc" + ch));
-      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(prefix + "Ed" + ch));
+      sliders[s * 3 + c] = qobject_cast<QScrollBar *>(byName.value(names.sliders[c]));
+      fields[s * 3 + c] = qobject_cast<QLineEdit *>(byName.value(names.fields[c]));
       const QString spoken = slotWord + ' ' + QLatin1String(kChannelWord[c]);
       sliders[s * 3 + c]->setAccessibleName(spoken);
       fields[s * 3 + c]->setAccessibleName(spoken);
     }
-    pickButtons[s] = qobject_cast<QToolButton *>(byName.value("ColorPicButton" + slotWord));
+    pickButtons[s] = qobject_cast<QToolButton *>(byName.value(names.pickButton));
     pickButtons[s]->setAccessibleName(tr("Pick %1 colour").arg(slotWord));
-    if (slot != Slot::Back) {
-      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "On"));
-      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(prefix + "Off"));
+    if (!names.on.isEmpty()) {
+      onButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.on));
+      offButtons[s - 1] = qobject_cast<QRadioButton *>(byName.value(names.off));
     }
   }
 
@@ -306,6 +397,9 @@ void TMainForm::connectHandlers() {
     connect(s, &QScrollBar::valueChanged, this, [this, s] { ScrollBarChange(s); });
   for (QLineEdit *f : fields)
     f->installEventFilter(this);
+  for (QPushButton *b :
+       {Button2, ButtonIMG, ButtonTXT, ButtonVer, static_cast<QPushButton *>(BitBtnEXT)})
+    b->installEventFilter(this);
   for (std::size_t i = 0; i < onButtons.size(); ++i) {
     for (QRadioButton *b : {onButtons[i], offButtons[i]})
       connect(b, &QRadioButton::toggled, this, [this, b](bool checked) {
@@ -321,8 +415,32 @@ void TMainForm::connectHandlers() {
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
-  // The Contrast window: the preview's context menu and F7.
-  installContrastCheck(*this);
+  // What the picture box shows reaches the face; the connection ends with the face.
+  connect(Image, &ImageBox::pictureChanged, face_.get(), [this] {
+    pictureChangedPending_ = true;
+    flushNotices();
+  });
+
+  // The Contrast window: F7 anywhere in the window (a function key types
+  // nothing, so the channel fields never see it) and the preview's context
+  // menu, also over its words and its picture.
+  auto *contrast = new QAction(tr("Contrast\u2026"), this);
+  contrast->setObjectName(QStringLiteral("ContrastAction"));
+  contrast->setShortcut(QKeySequence(Qt::Key_F7));
+  contrast->setShortcutContext(Qt::WindowShortcut);
+  addAction(contrast);
+  Panel->addAction(contrast);
+  Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*this); });
+
+  loader_ = new PictureLoader(this);
+  connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);
+  connect(loader_, &PictureLoader::busyChanged, this, [this](bool busy) {
+    if (busy)
+      setCursor(Qt::BusyCursor);
+    else
+      unsetCursor();
+  });
 }
 
 QColorDialog &TMainForm::ColorDialog1() {
@@ -330,6 +448,7 @@ QColorDialog &TMainForm::ColorDialog1() {
     colorDialog_ = new QColorDialog(this);
     colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
     colorDialog_->setOptions(QColorDialog::DontUseNativeDialog);
+    fitColourChooserToPlatform(*colorDialog_, QGuiApplication::platformName());
     // It starts on black and from then on remembers the last colour chosen.
     colorDialog_->setCurrentColor(Qt::black);
   }
@@ -344,6 +463,11 @@ QFileDialog &TMainForm::OpenPictureDialog() {
   return *pictureDialog_;
 }
 
+bool TMainForm::isMainButton(const QObject *object) const {
+  return object == Button2 || object == ButtonIMG || object == ButtonTXT || object == ButtonVer ||
+         object == BitBtnEXT;
+}
+
 void TMainForm::updateRadioTabStops() {
   std::vector<QRadioButton *> all{RadioButton1, RadioButton2};
   all.insert(all.end(), onButtons.begin(), onButtons.end());
@@ -356,10 +480,33 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
     auto *key = static_cast<QKeyEvent *>(event);
+    if (isMainButton(watched)) {
+      // Enter presses the focused button, as Space does.
+      if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!key->isAutoRepeat()) static_cast<QPushButton *>(watched)->click();
+        return true;
+      }
+      return false;
+    }
+    // Alt and Super combinations belong to menus and the desktop, never to a field.
+    if (acceleratorKey(key->modifiers(), key->text())) return true;
     auto ch = typedCharacter(key->key(), key->modifiers(), key->text());
     if (!ch) return false;
     EditKeyPress(watched, *ch);
     return *ch == 0;
+  }
+  case QEvent::InputMethod: {
+    // Text composed outside the key events (a dead key or a compose sequence
+    // followed by a letter) is judged like typed text, character by character.
+    if (std::find(fields.begin(), fields.end(), watched) == fields.end()) return false;
+    const QString composed = static_cast<QInputMethodEvent *>(event)->commitString();
+    for (const char32_t c : composed.toUcs4()) {
+      char32_t ch = c;
+      EditKeyPress(watched, ch);
+      if (ch == 0) return true;
+    }
+    return false;
   }
   case QEvent::FocusOut: {
     // Only a move to another control of this window counts as leaving a
@@ -368,6 +515,19 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) EditExit(watched);
     return false;
   }
+  case QEvent::ContextMenu:
+    if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+      // The line edit's own menu, less the shortcut hints: in a field those
+      // keys are typed characters and get the error box.
+      QMenu *menu = field->createStandardContextMenu();
+      for (QAction *action : menu->actions())
+        action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->setObjectName(QStringLiteral("FieldMenu"));
+      menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
+      return true;
+    }
+    return false;
   case QEvent::DragEnter:
   case QEvent::DragMove:
     if (watched == Panel) {
@@ -381,14 +541,17 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       auto *drop = static_cast<QDropEvent *>(event);
       if (const auto path = droppedFile(drop->mimeData())) {
         drop->acceptProposedAction();
+        Batch batch(*this);
         removePicture();
-        showPicture(*path);
+        startLoading(*path);
       }
       return true;
     }
     return false;
   case QEvent::MouseButtonDblClick:
-    if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // Panel and its words pick a colour; a field selects as any line edit does.
+    if (!qobject_cast<QLineEdit *>(watched) &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       ColorPicButtonClick(watched);
       return true;
     }
@@ -400,14 +563,12 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 // --- handlers -------------------------------------------------------------------
 
 void TMainForm::BitBtnEXTClick(QObject *) {
+  loader_->cancel();
   QCoreApplication::quit();
 }
 
 void TMainForm::ButtonVerClick(QObject *) {
-  Form1 = new TForm1(this);
-  Form1->exec();
-  Form1->deleteLater();
-  Form1 = nullptr;
+  desktop_->runVersionBox(this, Form1);
 }
 
 void TMainForm::EditKeyPress(QObject *, char32_t &key) {
@@ -442,6 +603,7 @@ void TMainForm::EditExit(QObject *sender) {
                             .arg(field->accessibleName(), field->text()));
   }
 
+  Batch batch(*this);
   const Palette p = fieldPalette();
   for (std::size_t i = 0; i < kChannelCount; ++i)
     sliders[i]->setValue(p.channel(i));
@@ -510,6 +672,8 @@ void TMainForm::TagOut() {
   EditHTML->setText(QString::fromLatin1(bodyTag(p)));
   EditHTML->setCursorPosition(0);
   emit recalculated(p);
+  coloursChangedPending_ = true;
+  flushNotices();
 }
 
 void TMainForm::RadioClick(QObject *) {
@@ -536,9 +700,26 @@ void TMainForm::ButtonTXTClick(QObject *) {
 }
 
 void TMainForm::ButtonIMGClick(QObject *) {
-  removePicture();
-  OpenPictureDialog().setWindowTitle(QStringLiteral("Image File"));
-  if (const auto path = desktop_->runPictureDialog(OpenPictureDialog())) showPicture(*path);
+  // A load still running from before is given up with the picture it would have shown.
+  loader_->cancel();
+  {
+    Batch batch(*this);
+    removePicture();
+  }
+  QFileDialog &dialog = OpenPictureDialog();
+  dialog.setWindowTitle(QStringLiteral("Image File"));
+  dialog.setDirectory(!pictureFolder_.isEmpty() && QDir(pictureFolder_).exists()
+                          ? pictureFolder_
+                          : QDir::currentPath());
+  if (const auto path = desktop_->runPictureDialog(dialog)) startLoading(*path);
+}
+
+void TMainForm::openPicture(const QString &path) {
+  {
+    Batch batch(*this);
+    removePicture();
+  }
+  startLoading(path);
 }
 
 void TMainForm::removePicture() {
@@ -547,20 +728,32 @@ void TMainForm::removePicture() {
   Image->setGeometry(QRect(imageCorner_, QSize(0, 0)));
 }
 
-bool TMainForm::showPicture(const QString &path) {
-  const auto result = pictures::loadPicture(path, devicePixelRatioF());
+bool TMainForm::isLoadingPicture() const {
+  return loader_->isBusy();
+}
+
+void TMainForm::startLoading(const QString &path) {
+  pictureFolder_ = QFileInfo(path).absolutePath();
+  loader_->load(path, devicePixelRatioF());
+}
+
+void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &result) {
   if (!result.picture) {
     desktop_->showError(this, tr("Load Picture"),
                         tr("The picture \"%1\" cannot be shown.\n%2")
                             .arg(QFileInfo(path).fileName(), result.error));
-    return false;
+    emit pictureLoadFinished(path, false);
+    return;
   }
   // The fitted size, hanging from the box's corner; a picture that fits
   // to nothing in one direction vanishes.
-  Image->setPicture(result.picture->image);
-  Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
-  Image->show();
-  return true;
+  {
+    Batch batch(*this);
+    Image->setPicture(result.picture->image);
+    Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
+    Image->show();
+  }
+  emit pictureLoadFinished(path, true);
 }
 
 void TMainForm::Button2Click(QObject *) {
@@ -603,17 +796,12 @@ void TMainForm::ColorPicButtonClick(QObject *sender) {
                                                static_cast<std::uint8_t>(chosen.green()),
                                                static_cast<std::uint8_t>(chosen.blue())}));
 
-  static const std::array<std::pair<const char *, const char *>, 5> senders{{
-      {"ColorPicButtonBack", "Panel"},
-      {"ColorPicButtonText", "LabelT"},
-      {"ColorPicButtonLink", "LabelL"},
-      {"ColorPicButtonVLink", "LabelV"},
-      {"ColorPicButtonALink", "LabelA"},
-  }};
+  // The slot's pick button, or where the preview shows the slot's colour.
   const QString name = sender ? sender->objectName() : QString();
-  for (std::size_t slot = 0; slot < senders.size(); ++slot) {
-    if (name == QLatin1String(senders[slot].first) || name == QLatin1String(senders[slot].second)) {
-      setSlot(static_cast<int>(slot), c.r, c.g, c.b);
+  for (const layout::GroupNames &g : layout::groups()) {
+    if (name == g.pickButton || name == g.sample) {
+      Batch batch(*this);
+      setSlot(static_cast<int>(g.slot), c.r, c.g, c.b);
       return;
     }
   }

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "Colour.h"
-#include "Desktop.h"
+#include "WindowServices.h"
 
 #include <QWidget>
 
@@ -20,6 +20,7 @@
 #include <optional>
 
 class QColorDialog;
+class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -31,18 +32,23 @@ class QToolButton;
 class QFrame;
 
 namespace tintwell {
+namespace pictures {
+struct LoadResult;
+}
 
 class ImageBox;
+class PageFace;
 class PictureButton;
+class PictureLoader;
 
 } // namespace tintwell
-
-class TForm1;
 
 class TMainForm : public QWidget {
   Q_OBJECT
 public:
-  explicit TMainForm(std::unique_ptr<tintwell::Desktop> desktop = nullptr,
+  // The window asks `desktop` for dialogs, the clipboard and the version
+  // box; without one it runs Qt's own and has no version box.
+  explicit TMainForm(std::unique_ptr<tintwell::WindowServices> desktop = nullptr,
                      QWidget *parent = nullptr);
   ~TMainForm() override;
 
@@ -60,6 +66,10 @@ public:
   void ButtonIMGClick(QObject *sender);
   void Button2Click(QObject *sender);
   void ColorPicButtonClick(QObject *sender);
+
+  // Shows the picture at path in the preview as Load Picture does with a chosen
+  // file: the old picture goes, and one that cannot be shown gets the usual message.
+  void openPicture(const QString &path);
 
   // The controls, by the names the window gives them.
   QGroupBox *HTMLGroup = nullptr;
@@ -82,23 +92,42 @@ public:
   QColorDialog &ColorDialog1();
   QFileDialog &OpenPictureDialog();
   // The version box while it is open.
-  TForm1 *Form1 = nullptr;
+  QDialog *Form1 = nullptr;
 
-  tintwell::Desktop &desktop() { return *desktop_; }
+  tintwell::WindowServices &desktop() { return *desktop_; }
+
+  // What other windows see of this one: the colours, the shown picture and
+  // the preview filter, never a control.
+  tintwell::PageFace &face();
+  const tintwell::PageFace &face() const;
 
   // What the preview shows of each colour (panel, sample words, picture); an
   // empty function, the default, shows the colours themselves. Changes only
   // the display: colour values, sliders, fields and texts stay as they are.
   void setPreviewFilter(std::function<tintwell::Rgb(tintwell::Rgb)> filter);
 
+  // True while a picture chosen with Load Picture or dropped on the preview is loading.
+  bool isLoadingPicture() const;
+
 signals:
   // After every recalculation: the preview and the tag show these colours.
   void recalculated(const tintwell::Palette &colours);
+  // A picture load has ended: the picture is shown (shown true) or its error was reported.
+  void pictureLoadFinished(const QString &path, bool shown);
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  class Face;
+  // Holds the face's notices while a handler runs, so that one user action
+  // (a colour pick, a committed field, a Fix) gives one notice of each kind.
+  class Batch;
+  void flushNotices();
+  int batchDepth_ = 0;
+  bool coloursChangedPending_ = false;
+  bool pictureChangedPending_ = false;
+
   // The preview's colours as of the last recalculation, through the filter.
   void paintPreview();
   std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
@@ -107,22 +136,27 @@ private:
   void applyLayout();
   void connectHandlers();
   void updateRadioTabStops();
+  // Send, Load Picture, Text OFF/ON, Version and Exit.
+  bool isMainButton(const QObject *object) const;
   tintwell::Palette fieldPalette() const;
   void setSlot(int slot, int r, int g, int b);
   void removePicture();
-  bool showPicture(const QString &path);
+  // Loads on the loader's thread; the picture appears once it is complete.
+  void startLoading(const QString &path);
+  void showLoaded(const QString &path, const tintwell::pictures::LoadResult &result);
 
-  std::unique_ptr<tintwell::Desktop> desktop_;
+  std::unique_ptr<tintwell::WindowServices> desktop_;
+  // Destroyed before the controls, so that watchers lose the face first.
+  std::unique_ptr<Face> face_;
   QColorDialog *colorDialog_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
+  tintwell::PictureLoader *loader_ = nullptr;
+  // The folder of the last picture chosen; Load Picture's dialog opens there.
+  QString pictureFolder_;
   QPoint imageCorner_;
 };
 
 namespace tintwell {
-
-// Maps the window's font faces onto faces installed here. Call once after
-// the application object exists.
-void installFontSubstitutions();
 
 // The character a key press types, as a classic edit control's character
 // event sees it: printable characters, Backspace (8), Enter (13), Escape
@@ -130,5 +164,13 @@ void installFontSubstitutions();
 // Delete, function keys, Alt combinations) give no character.
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text);
+
+// Names the chooser's "Pick Screen Color" button PickScreenColour, and hides it
+// on Wayland, where a program cannot read the screen's pixels.
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform);
+
+// Alt or Super (Meta) held: the key is a menu accelerator or the desktop's,
+// never typing. AltGr, on keyboards that report it as Ctrl+Alt, still types.
+bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text);
 
 } // namespace tintwell

@@ -1,36 +1,53 @@
 #include "MainLayout.h"
 
-#include "Colour.h"
-
 namespace tintwell::layout {
 
 namespace {
 
-Row row(const char *name, Kind kind, const char *parent, QRect g, const char *text = "", int px = 0,
-        bool bold = false, Ink ink = Ink::Default, bool checked = false, const char *tip = "") {
-  return {QString::fromUtf8(name),
-          kind,
-          QString::fromUtf8(parent),
-          g,
-          QString::fromUtf8(text),
-          px,
-          bold,
-          ink,
-          checked,
-          QString::fromUtf8(tip)};
+Row row(const QString &name, Kind kind, const QString &parent, QRect g, const char *text = "",
+        int px = 0, bool bold = false, Ink ink = Ink::Default, bool checked = false,
+        const char *tip = "") {
+  return {name, kind, parent, g,       QString::fromUtf8(text),
+          px,   bold, ink,    checked, QString::fromUtf8(tip)};
 }
 
-struct Group {
-  Slot slot;
-  const char *box;
-  QRect geometry;
-};
+// Where each group box stands on the window, in slot order.
+constexpr std::array<QRect, 5> kGroupBoxes{{
+    {272, 48, 161, 80},  // Back
+    {272, 131, 161, 80}, // Text
+    {272, 214, 161, 80}, // Link
+    {440, 49, 161, 80},  // VLink
+    {440, 131, 161, 80}, // ALink
+}};
 
-constexpr Group kGroups[] = {
-    {Slot::Back, "BackG", {272, 48, 161, 80}},    {Slot::Text, "TextG", {272, 131, 161, 80}},
-    {Slot::Link, "LinkG", {272, 214, 161, 80}},   {Slot::VLink, "VLinkG", {440, 49, 161, 80}},
-    {Slot::ALink, "ALinkG", {440, 131, 161, 80}},
-};
+std::array<GroupNames, 5> buildGroups() {
+  // The sample words are named after the slot's prefix; Back shows on the panel itself.
+  std::array<GroupNames, 5> groups;
+  for (std::size_t i = 0; i < kSlots.size(); ++i) {
+    const Slot slot = kSlots[i];
+    const QString prefix(QChar::fromLatin1(slotPrefix(slot)));
+    const QString word = QString::fromLatin1(slotName(slot).data());
+    GroupNames &g = groups[i];
+    g.slot = slot;
+    g.box = word + 'G';
+    for (std::size_t c = 0; c < 3; ++c) {
+      const QChar channel = QChar::fromLatin1("RGB"[c]);
+      g.sliders[c] = prefix + "Sc" + channel;
+      g.fields[c] = prefix + "Ed" + channel;
+    }
+    if (slot != Slot::Back) {
+      g.on = prefix + "On";
+      g.off = prefix + "Off";
+    }
+    g.pickButton = "ColorPicButton" + word;
+    g.sample = slot == Slot::Back ? QStringLiteral("Panel") : "Label" + prefix;
+  }
+  return groups;
+}
+
+const QString &sample(Slot s) {
+  return groups()[static_cast<std::size_t>(s)].sample;
+}
 
 std::vector<Row> buildRows() {
   std::vector<Row> rows;
@@ -38,9 +55,10 @@ std::vector<Row> buildRows() {
 
   // Controls placed directly on the window.
   add(row("HTMLGroup", Kind::GroupBox, "", {8, 0, 593, 45}, "Body Tag", 13, false, Ink::White));
-  add(row("Panel", Kind::Panel, "", {8, 54, 250, 240}));
-  for (const Group &g : kGroups)
-    add(row(g.box, Kind::GroupBox, "", g.geometry, slotName(g.slot).data(), 13, false, Ink::White));
+  add(row(sample(Slot::Back), Kind::Panel, "", {8, 54, 250, 240}));
+  for (const GroupNames &g : groups())
+    add(row(g.box, Kind::GroupBox, "", kGroupBoxes[static_cast<std::size_t>(g.slot)],
+            slotName(g.slot).data(), 13, false, Ink::White));
   add(row("ButtonIMG", Kind::Button, "", {440, 220, 75, 25}, "Load Picture", 12, false,
           Ink::Default, false, "表示する画像を選択"));
   add(row("ButtonTXT", Kind::Button, "", {440, 246, 75, 25}, "Text OFF", 11, false, Ink::Default,
@@ -60,48 +78,38 @@ std::vector<Row> buildRows() {
           Ink::White));
 
   // The preview.
-  add(row("Image", Kind::Image, "Panel", {50, 26, 150, 150}));
-  add(row("LabelT", Kind::Label, "Panel", {63, 184, 35, 16}, "Text", 16, true, Ink::WindowText));
-  add(row("LabelL", Kind::Label, "Panel", {63, 208, 32, 16}, "Link", 16, true, Ink::Red));
-  add(row("LabelV", Kind::Label, "Panel", {143, 184, 43, 16}, "VLink", 16, true, Ink::Lime));
-  add(row("LabelA", Kind::Label, "Panel", {143, 208, 43, 16}, "ALink", 16, true, Ink::Blue));
+  const QString &panel = sample(Slot::Back);
+  add(row("Image", Kind::Image, panel, {50, 26, 150, 150}));
+  add(row(sample(Slot::Text), Kind::Label, panel, {63, 184, 35, 16}, "Text", 16, true,
+          Ink::WindowText));
+  add(row(sample(Slot::Link), Kind::Label, panel, {63, 208, 32, 16}, "Link", 16, true, Ink::Red));
+  add(row(sample(Slot::VLink), Kind::Label, panel, {143, 184, 43, 16}, "VLink", 16, true,
+          Ink::Lime));
+  add(row(sample(Slot::ALink), Kind::Label, panel, {143, 208, 43, 16}, "ALink", 16, true,
+          Ink::Blue));
 
   // The five colour groups share one layout.
   int label = 1;
-  for (const Group &g : kGroups) {
-    const QString p(QChar::fromLatin1(slotPrefix(g.slot)));
-    const QString slot = QString::fromUtf8(slotName(g.slot).data());
-    const std::string box = g.box;
+  for (const GroupNames &g : groups()) {
     const Rgb initial = kInitialPalette[g.slot];
-    const auto name = [&](const char *kind, char ch) {
-      return (p + QString::fromLatin1(kind) + QChar::fromLatin1(ch)).toStdString();
-    };
     const auto number = [](int v) { return std::to_string(v); };
-
-    const auto labelName = [&label]() { return "Label" + std::to_string(label++); };
-    add(row(labelName().c_str(), Kind::Label, box.c_str(), {10, 20, 10, 13}, "R", 13, true,
-            Ink::Red));
-    add(row(labelName().c_str(), Kind::Label, box.c_str(), {10, 38, 11, 13}, "G", 13, true,
-            Ink::Green));
-    add(row(labelName().c_str(), Kind::Label, box.c_str(), {10, 56, 10, 13}, "B", 13, true,
-            Ink::Blue));
-    add(row(("ColorPicButton" + slot.toStdString()).c_str(), Kind::SpeedButton, box.c_str(),
-            {129, 9, 25, 9}));
+    const auto labelName = [&label]() { return QStringLiteral("Label%1").arg(label++); };
+    add(row(labelName(), Kind::Label, g.box, {10, 20, 10, 13}, "R", 13, true, Ink::Red));
+    add(row(labelName(), Kind::Label, g.box, {10, 38, 11, 13}, "G", 13, true, Ink::Green));
+    add(row(labelName(), Kind::Label, g.box, {10, 56, 10, 13}, "B", 13, true, Ink::Blue));
+    add(row(g.pickButton, Kind::SpeedButton, g.box, {129, 9, 25, 9}));
     const int values[] = {initial.r, initial.g, initial.b};
-    const char channels[] = {'R', 'G', 'B'};
     const int sliderTop[] = {22, 41, 58};
     const int editTop[] = {18, 36, 54};
-    for (int c = 0; c < 3; ++c)
-      add(row(name("Sc", channels[c]).c_str(), Kind::ScrollBar, box.c_str(),
-              {24, sliderTop[c], 100, 10}, number(values[c]).c_str()));
-    for (int c = 0; c < 3; ++c)
-      add(row(name("Ed", channels[c]).c_str(), Kind::Edit, box.c_str(), {128, editTop[c], 25, 19},
-              number(values[c]).c_str(), 11));
-    if (g.slot != Slot::Back) {
-      add(row((p + "On").toStdString().c_str(), Kind::Radio, box.c_str(), {40, 10, 40, 9}, "ON", 11,
-              false, Ink::White, true));
-      add(row((p + "Off").toStdString().c_str(), Kind::Radio, box.c_str(), {80, 10, 40, 9}, "OFF",
-              11, false, Ink::White));
+    for (std::size_t c = 0; c < 3; ++c)
+      add(row(g.sliders[c], Kind::ScrollBar, g.box, {24, sliderTop[c], 100, 10},
+              number(values[c]).c_str()));
+    for (std::size_t c = 0; c < 3; ++c)
+      add(row(g.fields[c], Kind::Edit, g.box, {128, editTop[c], 25, 19}, number(values[c]).c_str(),
+              11));
+    if (!g.on.isEmpty()) {
+      add(row(g.on, Kind::Radio, g.box, {40, 10, 40, 9}, "ON", 11, false, Ink::White, true));
+      add(row(g.off, Kind::Radio, g.box, {80, 10, 40, 9}, "OFF", 11, false, Ink::White));
     }
   }
   return rows;
@@ -109,13 +117,11 @@ std::vector<Row> buildRows() {
 
 std::vector<QString> buildTabOrder() {
   std::vector<QString> order;
-  for (const Group &g : kGroups) {
-    const QString p(QChar::fromLatin1(slotPrefix(g.slot)));
-    for (const char *ch : {"R", "G", "B"})
-      order.push_back(p + "Ed" + ch);
-    if (g.slot != Slot::Back) {
-      order.push_back(p + "On");
-      order.push_back(p + "Off");
+  for (const GroupNames &g : groups()) {
+    order.insert(order.end(), g.fields.begin(), g.fields.end());
+    if (!g.on.isEmpty()) {
+      order.push_back(g.on);
+      order.push_back(g.off);
     }
   }
   for (const char *n : {"Button2", "RadioButton1", "RadioButton2", "ButtonIMG", "ButtonVer",
@@ -129,6 +135,11 @@ std::vector<QString> buildTabOrder() {
 const std::vector<Row> &mainFormRows() {
   static const std::vector<Row> rows = buildRows();
   return rows;
+}
+
+const std::array<GroupNames, 5> &groups() {
+  static const std::array<GroupNames, 5> names = buildGroups();
+  return names;
 }
 
 const std::vector<QString> &tabOrder() {

@@ -3,9 +3,12 @@
 // nothing else; no handler is connected while it runs.
 #pragma once
 
+#include "Colour.h"
+
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace tintwell::layout {
@@ -50,13 +53,26 @@ struct Row {
 // The window: client area, caption and default font.
 inline constexpr int kClientWidth = 606;
 inline constexpr int kClientHeight = 302;
-inline constexpr int kDefaultFontPx = 21;
-inline const char *const kFontFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7"
-                                     "\xE3\x83\x83\xE3\x82\xAF"; // "ＭＳ Ｐゴシック"
+inline constexpr int kDefaultFontPx = 21; // in the window face, kWindowFace
 
 // Every control of the main window, parents before children, in the order the
 // window creates them.
 const std::vector<Row> &mainFormRows();
+
+// The names the table gives one colour group's controls: the slot's prefix,
+// the kind and the channel ("LScG" is Link's green slider).
+struct GroupNames {
+  Slot slot;
+  QString box;                    // the group box: "LinkG"
+  std::array<QString, 3> sliders; // R, G, B: "LScR", "LScG", "LScB"
+  std::array<QString, 3> fields;  // R, G, B: "LEdR", "LEdG", "LEdB"
+  QString on, off;                // "LOn", "LOff"; empty for Back, which has none
+  QString pickButton;             // "ColorPicButtonLink"
+  QString sample;                 // where the preview shows the colour: "Panel", "LabelL"
+};
+
+// The five groups in slot order: Back, Text, Link, VLink, ALink.
+const std::array<GroupNames, 5> &groups();
 
 // The keyboard focus order, by control name. Radio buttons of one pair are
 // listed together; only the checked one takes the focus from the keyboard.

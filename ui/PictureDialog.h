@@ -5,8 +5,13 @@
 #include <QFileDialog>
 
 class QLabel;
+class QLineEdit;
 
 namespace tintwell {
+namespace pictures {
+struct LoadResult;
+}
+class PictureLoader;
 
 class PictureDialog : public QFileDialog {
   Q_OBJECT
@@ -17,10 +22,26 @@ public:
 
   void done(int result) override;
 
+  // True while the selected file's preview is being made.
+  bool isLoadingPreview() const;
+
+signals:
+  // The preview pane shows the file's picture, or "No preview".
+  void previewShown(const QString &path);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+  // Enter in the name field (or in its completer's list) with the path of an existing file
+  // there: the dialog opens that file, wherever it is.
+  bool openTypedFile();
   void showPreview(const QString &path);
+  void previewLoaded(const QString &path, const pictures::LoadResult &result);
 
   QLabel *preview_ = nullptr;
+  PictureLoader *loader_ = nullptr;
+  QLineEdit *nameEdit_ = nullptr;
 };
 
 } // namespace tintwell

@@ -5,9 +5,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace tintwell {
 
@@ -15,6 +19,7 @@ ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
 
 void ImageBox::setPicture(const QImage &image) {
   picture_ = image;
+  drawn_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -22,6 +27,7 @@ void ImageBox::setPicture(const QImage &image) {
 
 void ImageBox::clearPicture() {
   picture_ = QImage();
+  drawn_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -33,41 +39,64 @@ void ImageBox::setPixelFilter(std::function<Rgb(Rgb)> filter) {
   update();
 }
 
-void ImageBox::paintEvent(QPaintEvent *) {
-  if (picture_.isNull() || width() <= 0 || height() <= 0) return;
-  QPainter p(this);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  if (!filter_) {
-    p.drawImage(rect(), picture_);
-    return;
-  }
-
-  // The filtered copy is made at the size it is shown at, so a large picture
-  // costs no more than a small one.
+QImage ImageBox::drawn() const {
+  if (picture_.isNull() || width() <= 0 || height() <= 0) return {};
+  // Made at the size it is shown at, so a large picture costs no more than a small one.
   const qreal dpr = devicePixelRatioF();
   const QSize size = this->size() * dpr;
-  if (filtered_.size() != size) {
-    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
+  if (drawn_.size() != size || drawn_.devicePixelRatio() != dpr) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
-      QPainter d(&drawn);
-      d.setRenderHint(QPainter::SmoothPixmapTransform);
-      d.drawImage(drawn.rect(), picture_);
+      QPainter p(&image);
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.drawImage(image.rect(), picture_);
     }
-    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < drawn.height(); ++y) {
-      auto *line = reinterpret_cast<QRgb *>(drawn.scanLine(y));
-      for (int x = 0; x < drawn.width(); ++x) {
+    image.setDevicePixelRatio(dpr);
+    drawn_ = std::move(image);
+  }
+  return drawn_;
+}
+
+void ImageBox::paintEvent(QPaintEvent *) {
+  const QImage shown = drawn();
+  if (shown.isNull()) return;
+  QPainter p(this);
+  if (!filter_) {
+    p.drawImage(rect(), shown);
+    return;
+  }
+  if (filtered_.isNull() || filteredFrom_ != shown.cacheKey()) {
+    QImage image = shown.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+      auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
         const Rgb c = filter_({static_cast<std::uint8_t>(qRed(line[x])),
                                static_cast<std::uint8_t>(qGreen(line[x])),
                                static_cast<std::uint8_t>(qBlue(line[x]))});
         line[x] = qRgba(c.r, c.g, c.b, qAlpha(line[x]));
       }
     }
-    drawn.setDevicePixelRatio(dpr);
-    filtered_ = std::move(drawn);
+    image.setDevicePixelRatio(shown.devicePixelRatio());
+    filtered_ = std::move(image);
+    filteredFrom_ = shown.cacheKey();
   }
   p.drawImage(rect(), filtered_);
+}
+
+void ImageBox::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  emit pictureChanged();
+}
+
+void ImageBox::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  emit pictureChanged();
+}
+
+void ImageBox::hideEvent(QHideEvent *event) {
+  QWidget::hideEvent(event);
+  emit pictureChanged();
 }
 
 void ImageBox::mouseDoubleClickEvent(QMouseEvent *event) {
@@ -108,13 +137,60 @@ void PictureButton::paintEvent(QPaintEvent *) {
   }
 }
 
+namespace {
+
+// The radio indicator's diameter: a pixel less than the button is high, never
+// more than the stock indicator.
+qreal radioDiameter(const QRect &rect, int stock) {
+  return std::max<qreal>(3.0, std::min<qreal>(stock, rect.height() - 1.0));
+}
+
+// The device rows, relative to the baseline, that a caption's ink covers
+// when drawn at k times its size: first and last.
+std::pair<int, int> captionRows(const QFont &font, const QString &text, qreal k, qreal device) {
+  const int base = static_cast<int>(std::ceil(font.pixelSize() * 2 * device));
+  const QSize size(
+      static_cast<int>(std::ceil((QFontMetricsF(font).horizontalAdvance(text) * k + 4) * device)),
+      base * 2);
+  QImage scratch(size, QImage::Format_ARGB32_Premultiplied);
+  scratch.fill(Qt::transparent);
+  scratch.setDevicePixelRatio(device);
+  {
+    QPainter p(&scratch);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.translate(2, base / device);
+    p.scale(k, k);
+    p.drawText(QPointF(0, 0), text);
+  }
+  int first = base, last = base;
+  bool any = false;
+  for (int y = 0; y < scratch.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(scratch.constScanLine(y));
+    for (int x = 0; x < scratch.width(); ++x)
+      if (qAlpha(line[x]) != 0) {
+        if (!any) first = y;
+        last = y;
+        any = true;
+        break;
+      }
+  }
+  return {first - base, last - base};
+}
+
+} // namespace
+
 int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
                                    const QWidget *widget) const {
   const int stock = QProxyStyle::pixelMetric(metric, option, widget);
   switch (metric) {
   case PM_ExclusiveIndicatorWidth:
   case PM_ExclusiveIndicatorHeight:
-    if (qobject_cast<const QRadioButton *>(widget)) return std::min(stock, widget->height());
+    if (qobject_cast<const QRadioButton *>(widget))
+      return static_cast<int>(radioDiameter(widget->rect(), stock));
+    return stock;
+  case PM_RadioButtonLabelSpacing:
+    if (qobject_cast<const QRadioButton *>(widget)) return 3;
     return stock;
   case PM_DefaultFrameWidth:
     if (qobject_cast<const QLineEdit *>(widget)) return std::min(stock, 1);
@@ -129,7 +205,7 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;
   }
-  // A round indicator as large as the button's height allows, at any scale.
+  // A round indicator inside its rectangle, its outline whole at any scale.
   const qreal d = std::min(option->rect.width(), option->rect.height()) - 1.0;
   QRectF circle(0, 0, d, d);
   circle.moveCenter(QRectF(option->rect).center());
@@ -145,6 +221,55 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     painter->setBrush(option->palette.color(group, QPalette::Text));
     painter->drawEllipse(circle.center(), d * 0.27, d * 0.27);
   }
+  painter->restore();
+}
+
+void SmallControlStyle::drawControl(ControlElement element, const QStyleOption *option,
+                                    QPainter *painter, const QWidget *widget) const {
+  const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+  if (element != CE_RadioButton || !button || !qobject_cast<const QRadioButton *>(widget)) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  // The indicator at the left, vertically centred.
+  const QRect r = option->rect;
+  const int d = pixelMetric(PM_ExclusiveIndicatorWidth, option, widget);
+  QStyleOptionButton indicator = *button;
+  indicator.rect = QRect(r.left(), r.top() + (r.height() - d) / 2, d, d);
+  drawPrimitive(PE_IndicatorRadioButton, &indicator, painter, widget);
+
+  // The caption's ink centred in the height. An 11-pixel face is taller than
+  // a 9-pixel button from its capitals to its descenders: a caption that
+  // would be cut ("Style") is drawn just small enough to fit whole. Measured
+  // on the device's pixels, into which the smoothing of an edge spills.
+  const qreal device = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+  const int rows = static_cast<int>(std::floor(r.height() * device));
+  qreal k = 1.0;
+  auto [above, below] = captionRows(widget->font(), button->text, k, device);
+  // The largest size, in steps of 4%, whose ink fits the rows.
+  for (int tries = 0; tries < 16 && below - above + 1 > rows; ++tries) {
+    k *= 0.96;
+    std::tie(above, below) = captionRows(widget->font(), button->text, k, device);
+  }
+  const qreal baseline = r.top() + ((rows - (below - above + 1)) / 2 - above) / device;
+  const qreal left = indicator.rect.right() + 1 + pixelMetric(PM_RadioButtonLabelSpacing);
+  const qreal width = QFontMetricsF(widget->font()).horizontalAdvance(button->text) * k;
+  const bool enabled = option->state & State_Enabled;
+  const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+  painter->save();
+  QPalette::ColorRole inkRole = QPalette::WindowText;
+  if (option->state & State_HasFocus) {
+    // The focus mark: the caption on the selection colour, which shows on
+    // the black window where a dotted frame in a 9-pixel button cannot.
+    painter->fillRect(QRectF(left - 1, r.top(), width + 2, r.height()),
+                      option->palette.color(group, QPalette::Highlight));
+    inkRole = QPalette::HighlightedText;
+  }
+  painter->setFont(widget->font());
+  painter->setPen(option->palette.color(group, inkRole));
+  painter->translate(left, baseline);
+  painter->scale(k, k);
+  painter->drawText(QPointF(0, 0), button->text);
   painter->restore();
 }
 

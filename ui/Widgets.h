@@ -25,22 +25,34 @@ public:
   const QImage &picture() const { return picture_; }
   bool hasPicture() const { return !picture_.isNull(); }
 
+  // The picture as the box draws it: stretched smoothly to the box's size in
+  // device pixels, premultiplied, with the box's device pixel ratio, before
+  // the pixel filter. A null image without a picture or without an area.
+  // Painting draws exactly this; it is made once per picture and size.
+  QImage drawn() const;
+
   // What the box shows of each colour of its picture; by default (an empty
   // function) the colour itself. The picture itself stays as it is.
   void setPixelFilter(std::function<Rgb(Rgb)> filter);
 
 signals:
-  // The picture was set or cleared.
+  // What the box shows changed: the picture was set or cleared, or the box
+  // was resized, shown or hidden.
   void pictureChanged();
 
 protected:
   void paintEvent(QPaintEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
 private:
   QImage picture_;
   std::function<Rgb(Rgb)> filter_;
-  QImage filtered_; // the picture at the box's size, through filter_
+  mutable QImage drawn_;    // drawn(), kept for the next call
+  QImage filtered_;         // drawn() through filter_
+  qint64 filteredFrom_ = 0; // the cache key of the drawn() image filtered_ was made from
 };
 
 // A push button that draws a picture 5 pixels from its left edge and its
@@ -64,8 +76,9 @@ protected:
 
 // The window's controls are small: sliders 10 pixels high, radio buttons 9,
 // number fields 25 wide. This style keeps them legible at that size: solid
-// slider arrows where the stock ones fade to nothing, radio indicators that
-// fit the button's height, and a thin frame around the number fields.
+// slider arrows where the stock ones fade to nothing, radio indicators and
+// captions that fit the button's height with a focus mark that shows on
+// black, and a thin frame around the number fields.
 class SmallControlStyle : public QProxyStyle {
   Q_OBJECT
 public:
@@ -74,6 +87,8 @@ public:
                   const QWidget *widget = nullptr) const override;
   void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                   const QWidget *widget = nullptr) const override;
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
                           QPainter *painter, const QWidget *widget = nullptr) const override;
 };

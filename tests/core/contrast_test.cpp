@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +205,71 @@ TEST(ContrastSpread, LowestAndMedian) {
   ASSERT_TRUE(o);
   EXPECT_DOUBLE_EQ(o->lowest, grey);
   EXPECT_DOUBLE_EQ(o->median, grey);
+}
+
+// Every ratio worked out and sorted: the spread as its definition says.
+ContrastSpread spreadByDefinition(Rgb ink, const std::vector<Rgb> &seen) {
+  std::vector<double> ratios;
+  for (const Rgb c : seen)
+    ratios.push_back(contrastRatio(ink, c));
+  std::sort(ratios.begin(), ratios.end());
+  const std::size_t mid = ratios.size() / 2;
+  return {ratios.front(),
+          ratios.size() % 2 == 1 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2};
+}
+
+// Many inks over one backdrop give what the definition gives, to the last bit:
+// inks darker, lighter and as light as every background, backgrounds with
+// repeated luminances, and sets of one and two.
+TEST(ContrastSpread, BackdropAgreesWithTheDefinition) {
+  std::mt19937 random(7);
+  // Few levels, so that luminances repeat and inks meet backgrounds exactly.
+  const std::uint8_t levels[] = {0, 1, 10, 11, 118, 119, 128, 200, 254, 255};
+  const auto colour = [&] {
+    return Rgb{levels[random() % 10], levels[random() % 10], levels[random() % 10]};
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Rgb> seen(1 + random() % (round < 20 ? 3 : 60));
+    for (Rgb &c : seen)
+      c = colour();
+    const ContrastBackdrop backdrop(seen);
+    std::vector<Rgb> inks{hex(0x000000), hex(0xFFFFFF), seen.front(), seen.back(), colour()};
+    for (const Rgb ink : inks) {
+      const auto spread = backdrop.spread(ink);
+      const ContrastSpread expected = spreadByDefinition(ink, seen);
+      ASSERT_TRUE(spread);
+      ASSERT_EQ(spread->lowest, expected.lowest) << "round " << round << ", " << seen.size();
+      ASSERT_EQ(spread->median, expected.median) << "round " << round << ", " << seen.size();
+    }
+  }
+  EXPECT_FALSE(ContrastBackdrop(std::span<const Rgb>{}).spread(hex(0x336699)));
+}
+
+// A picture over a background: opaque, transparent and half-transparent
+// pixels give the spread of the colours seen, over any background.
+TEST(ContrastSpread, PictureBackdropIsThePictureAsSeen) {
+  std::mt19937 random(11);
+  const std::uint8_t alphas[] = {0, 1, 51, 128, 254, 255, 255};
+  for (int round = 0; round < 100; ++round) {
+    std::vector<Rgba> pixels(1 + random() % 50);
+    for (Rgba &px : pixels)
+      px = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+            static_cast<std::uint8_t>(random()), alphas[random() % 7]};
+    const PictureBackdrop picture(pixels);
+    for (const Rgb back : {hex(0x000000), hex(0xFFFFFF), hex(0x3366CC)}) {
+      std::vector<Rgb> seen;
+      for (const Rgba &px : pixels)
+        seen.push_back(overBackground(px, back));
+      for (const Rgb ink : {hex(0x000000), hex(0xFFFFFF), hex(0xCC2200), seen.front()}) {
+        const auto spread = picture.over(back).spread(ink);
+        const ContrastSpread expected = spreadByDefinition(ink, seen);
+        ASSERT_TRUE(spread);
+        ASSERT_EQ(spread->lowest, expected.lowest) << "round " << round;
+        ASSERT_EQ(spread->median, expected.median) << "round " << round;
+      }
+    }
+  }
+  EXPECT_FALSE(PictureBackdrop(std::span<const Rgba>{}).over(hex(0xFFFFFF)).spread(hex(0x000000)));
 }
 
 // --- moving a colour until it passes -------------------------------------------------

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Send and the real clipboard, seen from another process: the real program is
-# driven with real key presses and mouse clicks, and xclip reads what Send put
-# on the clipboard while the program still runs.
+# Send and the real clipboard, seen from another process, on the session's
+# display system: the real program is driven with real key presses and mouse
+# clicks, and xclip or wl-paste reads what Send put on the clipboard while the
+# program still runs.
 #
 #   clipboard.sh PROGRAM TOOLS_DIR OUT_DIR CASE
 #
@@ -14,64 +15,33 @@
 #   letter   a letter in a field brings up the "Input Error" box; Enter closes
 #            it and the field keeps its text and the focus
 #   quit     after Exit the copied text is gone, unless a clipboard manager
-#            runs: then Qt hands it over and it can still be pasted
+#            runs: on X11 Qt hands the text over to it on the way out (our own
+#            e2e_clipboard_keeper); on Wayland nothing is handed over, and a
+#            manager that copies each new text as it comes (clipman, run by
+#            wl-paste --watch) serves it after the program has gone
 source "$(dirname "$0")/lib.sh"
 
 [ $# -eq 4 ] || fail "usage: clipboard.sh PROGRAM TOOLS_DIR OUT_DIR CASE"
 program=$1 grab=$2/e2e_grab keeper=$2/e2e_clipboard_keeper out=$3 case=$4
-require_tools xdotool xclip
+require_tools
 mkdir -p "$out"
-E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-$case.png
+E2E_GRAB=$grab E2E_FAILSHOT=$out/failed-clipboard-$case-$SYSTEM.png
 work=$E2E_WORK
-
-# tag BACK TEXT LINK VLINK ALINK: the Body tag for these web colours.
-tag() { printf '<Body BgColor="#%s" Text="#%s" Link="#%s" VLink="#%s" ALink="#%s">' "$@"; }
-
-# style BACK TEXT LINK VLINK ALINK: the style block, CR LF between its lines.
-style() {
-  local lines=(
-    '<Style type="text/css">'
-    ' <!--'
-    '  Body,Table {'
-    "   color: #$2;"
-    "   background-color: #$1;"
-    '  }'
-    ''
-    "  A:link { color: #$3 }"
-    "  A:visited { color: #$4 }"
-    "  A:active { color: #$5 }"
-    "  A:hover { color: #$5 }"
-    ' -->'
-    '</Style>'
-  )
-  local IFS=
-  local joined
-  joined=$(printf '%s\r\n' "${lines[@]}")
-  printf '%s' "${joined%$'\r'}"
-}
-
-# Places in the client area.
-HTML_X=$((8 + 416 + 24)) HTML_Y=$((0 + 9 + 4))
-STYLE_X=$((8 + 472 + 24)) STYLE_Y=$((0 + 9 + 4))
-declare -A group_x=([B]=272 [T]=272 [L]=272 [V]=440 [A]=440)
-declare -A group_y=([B]=48 [T]=131 [L]=214 [V]=49 [A]=131)
-declare -A row_y=([R]=18 [G]=36 [B]=54)
 
 # edit_field NAME TEXT: clicks into the channel field NAME (BEdR ... AEdB),
 # selects its whole text and types TEXT over it (empty TEXT: deletes it).
 edit_field() {
-  local slot=${1:0:1} channel=${1:3:1}
-  click $((group_x[$slot] + 128 + 12)) $((group_y[$slot] + row_y[$channel] + 9))
-  keys End shift+Home
-  if [ -n "$2" ]; then type_text "$2"; else keys BackSpace; fi
+  click "$(field_x "$1")" "$(field_y "$1")"
+  if [ -n "$2" ]; then
+    local i chars=()
+    for ((i = 0; i < ${#2}; i++)); do chars+=("${2:i:1}"); done
+    keys End shift+Home "${chars[@]}"
+  else
+    keys End shift+Home BackSpace
+  fi
 }
 
-start() {
-  start_program "$program" "$out/tintwell-$case.log"
-  focus_window "$WIN"
-}
-
-EXIT_X=$((520 + 40)) EXIT_Y=$((220 + 38))
+start() { start_program "$program" "$out/tintwell-clipboard-$case-$SYSTEM.log"; }
 
 case $case in
 start)
@@ -86,49 +56,39 @@ typing)
   keys Tab
   send_and_expect "300 in LEdG, Tab" "$(tag FFFFFF 000000 FFFF00 00FF00 0000FF)"
   edit_field TEdR 007
-  keys Return
-  type_text 12 # Enter moved on to TEdG and selected its text
-  keys Return
+  keys Return 1 2 Return # Enter moved on to TEdG and selected its text
   send_and_expect "007 in TEdR, Enter, 12, Enter" "$(tag FFFFFF 070C00 FFFF00 00FF00 0000FF)"
   edit_field VEdG ""
   send_and_expect "VEdG emptied, then Send" "$(tag FFFFFF 070C00 FFFF00 000000 0000FF)"
   edit_field AEdR 12
-  keys Return
-  type_text 34
-  keys Return
-  type_text 56
-  keys Return
+  keys Return 3 4 Return 5 6 Return
   click $STYLE_X $STYLE_Y
   send_and_expect "ALink 12,34,56 in Style mode" "$(style FFFFFF 070C00 FFFF00 000000 0C2238)"
   click $HTML_X $HTML_Y
   send_and_expect "back to HTML mode" "$(tag FFFFFF 070C00 FFFF00 000000 0C2238)"
   # The preview shows the same colours: Link yellow, ALink 0C2238.
-  preview() {
-    "$grab" --window "$WIN" --any 71,262,32,16=FFFF00 --any 151,262,43,16=0C2238 2>"$work/grab.err"
-  }
+  preview() { check_window "$out/clipboard-typing-$SYSTEM.png" --any 71,262,32,16=FFFF00 --any 151,262,43,16=0C2238; }
   wait_until preview || fail "preview after typing: $(cat "$work/grab.err")"
   echo "ok: preview colours"
   ;;
 letter)
   start
-  type_text 1 # over the selected 255 of BEdR
-  type_text a
-  box_shown() { box=$(xdotool search --onlyvisible --name '^Input Error$' 2>/dev/null | head -n 1); }
-  wait_until box_shown || fail "a letter in BEdR: expected a window titled \"Input Error\", none came"
-  wait_until has_focus "$box" ||
-    fail "the Input Error box does not have the keyboard focus (focus is on $(focused_window))"
-  "$grab" --window "$box" --out "$out/input-error.png" || true
-  echo "ok: \"Input Error\" box shown ($out/input-error.png)"
+  keys 1 a # 1 over the selected 255 of BEdR, then a letter
+  wait_until window_shown "Input Error" || fail "a letter in BEdR: expected a window titled \"Input Error\", none came"
+  wait_until has_focus "Input Error" ||
+    fail "the Input Error box does not have the keyboard focus (focus is on $(focused_title))"
+  read -r bx by bw bh < <(window_geometry "Input Error")
+  screenshot "$out/input-error-$SYSTEM.png" "$bx" "$by" "$bw" "$bh" || true
+  echo "ok: \"Input Error\" box shown ($out/input-error-$SYSTEM.png)"
   keys Return
-  box_gone() { ! xdotool search --onlyvisible --name '^Input Error$' >/dev/null 2>&1; }
-  wait_until box_gone || fail "Enter did not close the Input Error box"
+  wait_until window_gone "Input Error" || fail "Enter did not close the Input Error box"
   echo "ok: Enter closed the box"
-  # Back in the main window the field still has the focus and holds "1":
-  # a 2 typed now makes it 12.
-  focus_window "$WIN"
-  type_text 2
+  # The desktop gives the main window the focus back; the field still has it
+  # and holds "1": a 2 typed now makes it 12.
+  wait_until has_focus Tintwell || fail "after the box the main window does not get the focus back"
+  keys 2
   send_and_expect "1, a, Enter, 2 in BEdR" "$(tag 0CFFFF 000000 FF0000 00FF00 0000FF)"
-  panel() { "$grab" --window "$WIN" --pixel 30,80=0CFFFF 2>"$work/grab.err"; }
+  panel() { check_window "$work/panel.png" --pixel 30,80=0CFFFF; }
   wait_until panel || fail "preview background after BEdR = 12: $(cat "$work/grab.err")"
   echo "ok: preview background 0CFFFF"
   ;;
@@ -142,15 +102,33 @@ quit)
     fail "no clipboard manager: expected an empty clipboard after Exit, saw: $(show_bytes "$work/after")"
   fi
   echo "ok: without a clipboard manager the clipboard is empty after Exit"
-  # A clipboard manager runs: Qt hands the text over on the way out.
-  "$keeper" >"$work/keeper.out" 2>&1 &
-  HELPER_PIDS+=($!)
   keeper_says() { grep -q "$1" "$work/keeper.out"; }
-  wait_until keeper_says ready || fail "the clipboard manager did not start: $(cat "$work/keeper.out")"
-  start
-  send_and_expect "Send" "$initial"
-  exit_by_button $EXIT_X $EXIT_Y
-  wait_until keeper_says saved || fail "on Exit the clipboard manager was not handed the text"
+  case $SYSTEM in
+  x11)
+    # A clipboard manager runs: Qt hands the text over on the way out.
+    "$keeper" >"$work/keeper.out" 2>&1 &
+    HELPER_PIDS+=($!)
+    wait_until keeper_says ready || fail "the clipboard manager did not start: $(cat "$work/keeper.out")"
+    start
+    send_and_expect "Send" "$initial"
+    exit_by_button $EXIT_X $EXIT_Y
+    wait_until keeper_says saved || fail "on Exit the clipboard manager was not handed the text"
+    ;;
+  wayland)
+    # clipman, as Wayland desktops run it: wl-paste hands it each new text.
+    require_tools clipman
+    HOME=$work wl-paste -t text --watch clipman store --histpath="$work/clipman.json" \
+      >"$work/keeper.out" 2>&1 &
+    HELPER_PIDS+=($!)
+    start
+    send_and_expect "Send" "$initial"
+    stored() { grep -qF 'Body BgColor' "$work/clipman.json" 2>/dev/null; }
+    wait_until stored || fail "clipman did not record the text Send copied: $(cat "$work/keeper.out")"
+    exit_by_button $EXIT_X $EXIT_Y
+    ;;
+  esac
+  served() { clipboard_is "$initial"; }
+  wait_until served || true
   expect_clipboard "after Exit, from the clipboard manager" "$initial"
   ;;
 *) fail "unknown case: $case" ;;

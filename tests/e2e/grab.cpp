@@ -1,17 +1,22 @@
 // Screenshot and pixel check for the end-to-end scripts: grabs one X window
-// (or the whole screen) from the X server, in device pixels, saves it as PNG
-// and checks pixel colours in it.
+// (or the whole screen) from the X server, in device pixels, or reads a PNG
+// that another tool took (grim on Wayland), saves it as PNG and checks pixel
+// colours in it.
 //
-//   e2e_grab [--window ID] [--out FILE.png] [--pixel X,Y=RRGGBB]... [--any X,Y,W,H=RRGGBB]...
+//   e2e_grab [--window ID | --file IN.png] [--out FILE.png] [--pixel X,Y=RRGGBB]...
+//            [--crop X,Y,W,H] [--any X,Y,W,H=RRGGBB]...
 //
 //   --window ID          the X window to grab (decimal or 0x hex); the whole screen without it
+//   --file IN.png        check this picture instead of grabbing (no X display needed)
+//   --crop X,Y,W,H       keep only this part of the picture (before saving and checking)
 //   --out FILE.png       where to save the picture
 //   --pixel X,Y=RRGGBB   the pixel at X,Y has exactly this colour
 //   --any X,Y,W,H=RRGGBB at least one pixel of the rectangle has exactly this colour
+//   --changed X,Y,W,H=OTHER.png  at least one pixel of the rectangle differs from OTHER.png
 //
 // Exits 0 when every check holds, 1 when one fails (each failure is printed with
 // the colour expected and the colour seen), 2 on bad arguments or when nothing
-// could be grabbed. It always runs on the X display, at scale 1, whatever the
+// could be grabbed. It grabs on the X display, at scale 1, whatever the
 // environment asks of Qt.
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +27,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -32,7 +38,20 @@ struct Check {
   bool anyPixel = false;
   QRgb colour = 0;
   QString text;
+  QImage other; // --changed: the picture to differ from
 };
+
+std::optional<Check> parseChanged(const QString &text) {
+  static const QRegularExpression pattern(QStringLiteral("^(\\d+),(\\d+),(\\d+),(\\d+)=(.+)$"));
+  const QRegularExpressionMatch m = pattern.match(text);
+  if (!m.hasMatch()) return std::nullopt;
+  Check c;
+  c.text = text;
+  c.area = QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                 m.captured(4).toInt());
+  if (!c.other.load(m.captured(5))) return std::nullopt;
+  return c;
+}
 
 std::optional<Check> parseCheck(const QString &text, bool anyPixel) {
   static const QRegularExpression pattern(
@@ -56,6 +75,13 @@ QString hex(QRgb c) {
 QString failure(const QImage &image, const Check &c) {
   if (!image.rect().contains(c.area))
     return QStringLiteral("outside the %1x%2 picture").arg(image.width()).arg(image.height());
+  if (!c.other.isNull()) {
+    if (!c.other.rect().contains(c.area)) return QStringLiteral("outside the other picture");
+    for (int y = c.area.top(); y <= c.area.bottom(); ++y)
+      for (int x = c.area.left(); x <= c.area.right(); ++x)
+        if ((image.pixel(x, y) | 0xFF000000u) != (c.other.pixel(x, y) | 0xFF000000u)) return {};
+    return QStringLiteral("every pixel there is as in the other picture");
+  }
   if (!c.anyPixel) {
     const QRgb seen = image.pixel(c.area.topLeft()) | 0xFF000000u;
     return seen == c.colour ? QString() : QStringLiteral("saw %1").arg(hex(seen));
@@ -75,14 +101,18 @@ int usage(const char *why) {
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  bool fromFile = false;
+  for (int i = 1; i < argc; ++i)
+    fromFile = fromFile || std::strcmp(argv[i], "--file") == 0;
+  qputenv("QT_QPA_PLATFORM", fromFile ? "offscreen" : "xcb");
   for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
                            "QT_ENABLE_HIGHDPI_SCALING", "QT_AUTO_SCREEN_SCALE_FACTOR"})
     qunsetenv(name);
   QGuiApplication app(argc, argv);
 
   WId window = 0;
-  QString out;
+  QString in, out;
+  std::optional<QRect> crop;
   std::vector<Check> checks;
   const QStringList args = QGuiApplication::arguments().mid(1);
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -93,6 +123,20 @@ int main(int argc, char **argv) {
       bool ok = false;
       window = static_cast<WId>(value.toULongLong(&ok, 0));
       if (!ok || window == 0) return usage("--window needs an X window id");
+    } else if (arg == QLatin1String("--changed")) {
+      const auto check = parseChanged(value);
+      if (!check) return usage("--changed reads X,Y,W,H=OTHER.png (a readable PNG)");
+      checks.push_back(*check);
+    } else if (arg == QLatin1String("--file")) {
+      in = value;
+    } else if (arg == QLatin1String("--crop")) {
+      const QStringList parts = value.split(QLatin1Char(','));
+      bool ok = parts.size() == 4;
+      int n[4] = {};
+      for (int k = 0; ok && k < 4; ++k)
+        n[k] = parts[k].toInt(&ok);
+      if (!ok || n[2] <= 0 || n[3] <= 0) return usage("--crop needs X,Y,W,H");
+      crop = QRect(n[0], n[1], n[2], n[3]);
     } else if (arg == QLatin1String("--out")) {
       out = value;
     } else if (arg == QLatin1String("--pixel") || arg == QLatin1String("--any")) {
@@ -104,10 +148,19 @@ int main(int argc, char **argv) {
     }
   }
 
-  QScreen *screen = QGuiApplication::primaryScreen();
-  if (!screen) return usage("no screen");
-  const QImage image = screen->grabWindow(window).toImage();
+  QImage image;
+  if (fromFile) {
+    if (!image.load(in)) return usage("cannot read the picture given with --file");
+  } else {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return usage("no screen");
+    image = screen->grabWindow(window).toImage();
+  }
   if (image.isNull()) return usage("the grab gave no picture");
+  if (crop) {
+    if (!image.rect().contains(*crop)) return usage("--crop reaches outside the picture");
+    image = image.copy(*crop);
+  }
   if (!out.isEmpty() && !image.save(out, "PNG")) return usage("cannot write the picture");
 
   int failures = 0;
@@ -115,8 +168,11 @@ int main(int argc, char **argv) {
     const QString seen = failure(image, c);
     if (seen.isEmpty()) continue;
     ++failures;
-    std::fprintf(stderr, "pixel check %s: expected %s, %s\n", qPrintable(c.text),
-                 qPrintable(hex(c.colour)), qPrintable(seen));
+    if (c.other.isNull())
+      std::fprintf(stderr, "pixel check %s: expected %s, %s\n", qPrintable(c.text),
+                   qPrintable(hex(c.colour)), qPrintable(seen));
+    else
+      std::fprintf(stderr, "pixel check --changed %s: %s\n", qPrintable(c.text), qPrintable(seen));
   }
   return failures == 0 ? 0 : 1;
 }

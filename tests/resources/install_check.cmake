@@ -3,7 +3,8 @@
 # entry names, each where freedesktop.org desktops look for it.
 #
 #   cmake -DBUILD_DIR=<build tree> -DPREFIX=<scratch dir> -DDATADIR=<share>
-#         [-DBINDIR=<bin> -DREQUIRE_PROGRAM=ON] -P install_check.cmake
+#         [-DBINDIR=<bin> -DLIBEXECDIR=<libexec> -DMANDIR=<man> -DREQUIRE_PROGRAM=ON]
+#         -P install_check.cmake
 foreach(var IN ITEMS BUILD_DIR PREFIX DATADIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_check: ${var} is not set")
@@ -66,6 +67,7 @@ if(REQUIRE_PROGRAM)
   expect_file("${PREFIX}/${BINDIR}/${binary}")
   # The picture loader's metafile helper, where the installed program looks for it.
   expect_file("${PREFIX}/${LIBEXECDIR}/tintwell/tintwell-metafile")
+  expect_file("${PREFIX}/${MANDIR}/man1/${binary}.1.gz")
 endif()
 
 if(failures)

@@ -4,9 +4,13 @@
 
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -28,11 +32,24 @@ public:
 
   std::optional<QString> pictureAnswer;
   int pictureDialogRuns = 0;
+  QString pictureDialogFolder; // the folder the picture chooser last opened in
 
   bool clipboardBroken = false;
 
-  void showError(QWidget *, const QString &caption, const QString &text) override {
+  // When set, message boxes are really shown: this runs with each box on screen, which is then
+  // closed.
+  std::function<void(QMessageBox &)> whileBoxShows;
+
+  void showError(QWidget *parent, const QString &caption, const QString &text) override {
     messages.append({caption, text});
+    if (!whileBoxShows) return;
+    QTimer::singleShot(0, [this] {
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+        whileBoxShows(*box);
+        box->done(0);
+      }
+    });
+    tintwell::Desktop::showError(parent, caption, text);
   }
 
   bool runColourDialog(QColorDialog &dialog) override {
@@ -44,8 +61,9 @@ public:
     return true;
   }
 
-  std::optional<QString> runPictureDialog(QFileDialog &) override {
+  std::optional<QString> runPictureDialog(QFileDialog &dialog) override {
     ++pictureDialogRuns;
+    pictureDialogFolder = dialog.directory().absolutePath();
     return pictureAnswer;
   }
 

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +24,15 @@ struct Window {
     form->show();
     QApplication::setActiveWindow(form.get());
     if (!QTest::qWaitForWindowActive(form.get())) qWarning("main window did not become active");
+  }
+
+  // Load Picture with the chooser answering `answer` (nothing: Cancel); returns once the
+  // picture is shown or its error reported, false if that never happens.
+  bool loadPicture(std::optional<QString> answer) {
+    desktop->pictureAnswer = std::move(answer);
+    QSignalSpy finished(form.get(), &TMainForm::pictureLoadFinished);
+    QTest::mouseClick(form->ButtonIMG, Qt::LeftButton);
+    return !finished.isEmpty() || !form->isLoadingPicture() || finished.wait(60000);
   }
 
   template <typename T = QWidget> T *get(const char *name) const {

@@ -15,8 +15,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 using namespace tintwell;
 
@@ -98,6 +100,9 @@ private slots:
   void visionChangesOnlyThePreview_data();
   void visionChangesOnlyThePreview();
   void closingEndsTheSimulation();
+  void placement_data();
+  void placement();
+  void aWindowOfItsOwn();
 };
 
 void ContrastWindowTest::f7FromAnywhere_data() {
@@ -352,16 +357,14 @@ void ContrastWindowTest::loadPictureUpdatesTheFigures() {
 
   Window w;
   ContrastWindow *c = ContrastWindow::open(*w.form);
-  w.desktop->pictureAnswer = path;
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(path));
   QVERIFY(w.form->Image->hasPicture());
   QVERIFY(!c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x000000), hex(0x767676)));
   QCOMPARE(label(c, "pictureTextMedian"), ratio(hex(0x000000), hex(0x767676)));
 
   // Load Picture cancelled: the picture is gone, and so are the figures.
-  w.desktop->pictureAnswer.reset();
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(std::nullopt));
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
 }
@@ -445,6 +448,119 @@ void ContrastWindowTest::closingEndsTheSimulation() {
   // Before any recalculation Text keeps the colour it was built with.
   QCOMPARE(w.form->LabelT->palette().color(QPalette::WindowText),
            QApplication::palette().color(QPalette::WindowText));
+}
+
+void ContrastWindowTest::placement_data() {
+  QTest::addColumn<QRect>("available");
+  QTest::addColumn<QPoint>("mainAt"); // the main window's frame; (-1,-1): centred
+  QTest::addColumn<QSize>("own");     // the Contrast window's frame; empty: as built here
+  QTest::addColumn<QString>("where");
+
+  // A 1280x1024 screen with a 30-pixel panel at the bottom, in logical pixels.
+  const auto screen = [](double scale) {
+    return QRect(0, 0, qFloor(1280 / scale), qFloor((1024 - 30) / scale));
+  };
+  const QPoint centred(-1, -1);
+  QTest::newRow("1280x1024 x1, centred") << screen(1) << centred << QSize() << "right";
+  QTest::newRow("1280x1024 x1.25, centred") << screen(1.25) << centred << QSize() << "any";
+  QTest::newRow("1280x1024 x1.5, centred") << screen(1.5) << centred << QSize() << "any";
+  QTest::newRow("1280x1024 x2, centred") << screen(2) << centred << QSize() << "any";
+  QTest::newRow("main at the right edge") << screen(1) << QPoint(660, 100) << QSize() << "left";
+  QTest::newRow("main at the top-left") << screen(1) << QPoint(0, 0) << QSize() << "right";
+  QTest::newRow("main low on the screen") << screen(1) << QPoint(300, 700) << QSize() << "right";
+  QTest::newRow("main half off the screen") << screen(1) << QPoint(-300, -10) << QSize() << "right";
+  QTest::newRow("800x600, room below")
+      << QRect(0, 0, 800, 600) << QPoint(90, 0) << QSize(300, 250) << "below";
+  QTest::newRow("800x600, room above")
+      << QRect(0, 0, 800, 600) << QPoint(90, 300) << QSize(300, 250) << "above";
+  QTest::newRow("640x480, no room") << QRect(0, 0, 640, 480) << centred << QSize() << "any";
+  QTest::newRow("larger than the screen")
+      << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any";
+  QTest::newRow("second screen to the right")
+      << QRect(1280, 0, 1024, 768) << QPoint(1400, 100) << QSize() << "right";
+  QTest::newRow("second screen to the left")
+      << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left";
+}
+
+void ContrastWindowTest::placement() {
+  QFETCH(QRect, available);
+  QFETCH(QPoint, mainAt);
+  QFETCH(QSize, own);
+  QFETCH(QString, where);
+
+  Window w;
+  // A desktop frame: borders of 4 and a title bar of 24.
+  const QMargins decoration(4, 24, 4, 4);
+  if (own.isEmpty()) {
+    ContrastWindow built(*w.form);
+    built.adjustSize();
+    own = built.size().grownBy(decoration);
+  }
+  QRect main(QPoint(), QSize(606, 302).grownBy(decoration));
+  if (mainAt == QPoint(-1, -1))
+    main.moveCenter(available.center());
+  else
+    main.moveTopLeft(mainAt);
+
+  const QRect placed(contrastWindowPlace(available, main, own), own);
+  const QString seen = QStringLiteral("%1,%2 %3x%4, main %5,%6 %7x%8")
+                           .arg(placed.x())
+                           .arg(placed.y())
+                           .arg(own.width())
+                           .arg(own.height())
+                           .arg(main.x())
+                           .arg(main.y())
+                           .arg(main.width())
+                           .arg(main.height());
+  // Wholly on the screen's available area; a window larger than that keeps its
+  // title bar and left edge there.
+  if (own.width() <= available.width() && own.height() <= available.height())
+    QVERIFY2(available.contains(placed), qPrintable(seen));
+  else {
+    QCOMPARE(placed.topLeft(), available.topLeft());
+    return;
+  }
+
+  if (where == QLatin1String("right")) {
+    QVERIFY2(placed.left() > main.right() && placed.left() - main.right() <= 9, qPrintable(seen));
+  } else if (where == QLatin1String("left")) {
+    QVERIFY2(placed.right() < main.left() && main.left() - placed.right() <= 9, qPrintable(seen));
+  } else if (where == QLatin1String("below")) {
+    QVERIFY2(placed.top() > main.bottom(), qPrintable(seen));
+  } else if (where == QLatin1String("above")) {
+    QVERIFY2(placed.bottom() < main.top(), qPrintable(seen));
+  } else {
+    // Where it cannot avoid the main window, it covers no more of it than
+    // the best corner of the screen would.
+    const auto covered = [&](QRect r) {
+      const QRect both = r.intersected(main);
+      return both.isEmpty() ? 0 : both.width() * both.height();
+    };
+    int best = covered(placed);
+    for (const QPoint corner :
+         {available.topLeft(), available.topRight() - QPoint(own.width() - 1, 0),
+          available.bottomLeft() - QPoint(0, own.height() - 1),
+          available.bottomRight() - QPoint(own.width() - 1, own.height() - 1)})
+      best = std::min(best, covered(QRect(corner, own).intersected(available)));
+    QVERIFY2(covered(placed) <= best, qPrintable(seen));
+  }
+}
+
+void ContrastWindowTest::aWindowOfItsOwn() {
+  Window w;
+  QTest::keyClick(w.field("BEdR"), Qt::Key_F7);
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c);
+  // An ordinary window, not a dialog or tool that the desktop keeps above the
+  // main window: clicking the main window brings that to the front.
+  QCOMPARE(c->windowType(), Qt::Window);
+  QVERIFY(!(c->windowFlags() & Qt::WindowStaysOnTopHint));
+  QVERIFY(c->windowHandle());
+  QCOMPARE(c->windowHandle()->transientParent(), nullptr);
+  QVERIFY(c->windowFlags() & Qt::WindowCloseButtonHint);
+  // Opened inside the screen's available area.
+  const QRect available = w.form->screen()->availableGeometry();
+  QVERIFY(available.contains(c->frameGeometry()));
 }
 
 QTEST_MAIN(ContrastWindowTest)

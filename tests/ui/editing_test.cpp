@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -70,6 +71,8 @@ private slots:
   void settingASliderToItsValueRunsNothing();
   void keyFilter_data();
   void keyFilter();
+  void composedText_data();
+  void composedText();
   void pastedText_data();
   void pastedText();
   void send_data();
@@ -201,26 +204,49 @@ void EditingTest::keyFilter_data() {
   QTest::addColumn<QString>("fieldAfter");
   QTest::addColumn<bool>("errorBox");
 
-  // The field holds "12" with the caret at its end.
+  // The field holds "12" with the caret between the digits. Each event is
+  // shaped as X11 and Wayland send it: Delete carries the text U+007F, a
+  // combination with Alt or Super carries the letter it would type.
   const auto row = [](const char *name, int key, Qt::KeyboardModifiers mods, const QString &text,
                       const char *after, bool box) {
     QTest::newRow(name) << key << int(mods) << text << after << box;
   };
-  row("digit", Qt::Key_5, {}, "5", "125", false);
-  row("keypad digit", Qt::Key_7, Qt::KeypadModifier, "7", "127", false);
-  row("backspace", Qt::Key_Backspace, {}, "\b", "1", false);
+  row("digit", Qt::Key_5, {}, "5", "152", false);
+  row("keypad digit", Qt::Key_7, Qt::KeypadModifier, "7", "172", false);
+  row("backspace", Qt::Key_Backspace, {}, "\b", "2", false);
   row("escape", Qt::Key_Escape, {}, "\x1b", "12", false);
   row("left arrow", Qt::Key_Left, {}, "", "12", false);
-  row("delete key", Qt::Key_Delete, {}, "", "12", false);
+  row("keypad left arrow", Qt::Key_Left, Qt::KeypadModifier, "", "12", false);
+  row("home", Qt::Key_Home, {}, "", "12", false);
+  row("delete", Qt::Key_Delete, {}, "\x7f", "1", false);
+  row("keypad delete", Qt::Key_Delete, Qt::KeypadModifier, "\x7f", "1", false);
+  row("delete without text", Qt::Key_Delete, {}, "", "1", false);
   row("function key", Qt::Key_F5, {}, "", "12", false);
   row("letter", Qt::Key_A, {}, "a", "12", true);
   row("minus", Qt::Key_Minus, {}, "-", "12", true);
   row("space", Qt::Key_Space, {}, " ", "12", true);
+  row("shift+digit", Qt::Key_Exclam, Qt::ShiftModifier, "!", "12", true);
   row("full-width digit", 0, {}, "５", "12", true);
   row("ctrl+v", Qt::Key_V, Qt::ControlModifier, "\x16", "12", true);
   row("ctrl+v without text", Qt::Key_V, Qt::ControlModifier, "", "12", true);
   row("ctrl+c", Qt::Key_C, Qt::ControlModifier, "\x03", "12", true);
   row("ctrl+a", Qt::Key_A, Qt::ControlModifier, "\x01", "12", true);
+  // Alt and Super belong to menus and the desktop: nothing reaches the field, no box.
+  row("alt+letter", Qt::Key_A, Qt::AltModifier, "a", "12", false);
+  row("alt+shift+letter", Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, "A", "12", false);
+  row("alt+digit", Qt::Key_5, Qt::AltModifier, "5", "12", false);
+  row("alt+keypad digit", Qt::Key_5, Qt::AltModifier | Qt::KeypadModifier, "5", "12", false);
+  row("alt+backspace", Qt::Key_Backspace, Qt::AltModifier, "\b", "12", false);
+  row("super+letter", Qt::Key_A, Qt::MetaModifier, "a", "12", false);
+  row("super+digit", Qt::Key_5, Qt::MetaModifier, "5", "12", false);
+  row("ctrl+alt+letter", Qt::Key_T, Qt::ControlModifier | Qt::AltModifier, "\x14", "12", false);
+  // AltGr types a character: X11 and Wayland report no Alt with it (or the group
+  // switch), some keyboard setups report Ctrl+Alt. Either way it is judged as typed.
+  row("altgr character", Qt::Key_At, {}, "@", "12", true);
+  row("altgr character, group switch", Qt::Key_At, Qt::GroupSwitchModifier, "@", "12", true);
+  row("altgr character as ctrl+alt", Qt::Key_At, Qt::ControlModifier | Qt::AltModifier, "@", "12",
+      true);
+  row("dead key then letter", Qt::Key_Aacute, {}, "á", "12", true);
 }
 
 void EditingTest::keyFilter() {
@@ -234,7 +260,7 @@ void EditingTest::keyFilter() {
   QLineEdit *f = w.field("LEdR");
   f->setFocus(Qt::MouseFocusReason);
   f->setText("12");
-  f->end(false);
+  f->setCursorPosition(1);
   QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
   QApplication::sendEvent(f, &press);
 
@@ -249,6 +275,43 @@ void EditingTest::keyFilter() {
   }
   // Nothing was committed: the slider is where it was.
   QCOMPARE(w.slider("LScR")->value(), 255);
+}
+
+void EditingTest::composedText_data() {
+  QTest::addColumn<QString>("composed");
+  QTest::addColumn<QString>("fieldAfter");
+  QTest::addColumn<bool>("errorBox");
+
+  // What a dead key or a compose sequence commits arrives as an input method
+  // event, not as a key press; the field holds "12" with the caret between the digits.
+  QTest::newRow("dead acute then e") << QStringLiteral("é") << "12" << true;
+  QTest::newRow("compose to a symbol") << QStringLiteral("©") << "12" << true;
+  QTest::newRow("a digit") << "5"
+                           << "152" << false;
+  QTest::newRow("digit then letter") << "5x"
+                                     << "12" << true;
+  QTest::newRow("full-width digit") << QStringLiteral("５") << "12" << true;
+}
+
+void EditingTest::composedText() {
+  QFETCH(QString, composed);
+  QFETCH(QString, fieldAfter);
+  QFETCH(bool, errorBox);
+
+  Window w;
+  QLineEdit *f = w.field("VEdB");
+  f->setFocus(Qt::MouseFocusReason);
+  f->setText("12");
+  f->setCursorPosition(1);
+  QInputMethodEvent commit;
+  commit.setCommitString(composed);
+  QApplication::sendEvent(f, &commit);
+
+  QCOMPARE(f->text(), fieldAfter);
+  QCOMPARE(w.focusName(), QStringLiteral("VEdB"));
+  QCOMPARE(w.desktop->messages.size(), errorBox ? 1 : 0);
+  if (errorBox) QCOMPARE(w.desktop->messages[0].caption, QStringLiteral("Input Error"));
+  QCOMPARE(w.slider("VScB")->value(), 0);
 }
 
 void EditingTest::pastedText_data() {

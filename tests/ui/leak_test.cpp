@@ -104,7 +104,9 @@ void LeakTest::longUseKeepsMemoryFlat() {
       form.ColorPicButtonClick(form.pickButtons[std::size_t(round % 5)]);
       d->picture =
           round % 7 == 6 ? std::nullopt : std::optional<QString>(pictures[round % pictures.size()]);
+      QSignalSpy loaded(&form, &TMainForm::pictureLoadFinished);
       form.ButtonIMGClick(form.ButtonIMG);
+      if (form.isLoadingPicture()) QVERIFY(loaded.wait(60000));
       form.RadioButton2->setChecked(round % 2 == 1);
       form.Button2Click(form.Button2);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

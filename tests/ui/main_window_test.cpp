@@ -9,9 +9,15 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -44,9 +50,19 @@ private slots:
   void fieldSelection();
   void toolTips();
   void accessibleNames();
+  void enterPressesTheFocusedButton_data();
+  void enterPressesTheFocusedButton();
+  void fieldContextMenu();
+  void radioButtonsDrawnWhole_data();
+  void radioButtonsDrawnWhole();
+  void colourChooserOnWayland_data();
+  void colourChooserOnWayland();
+  void versionBox_data();
   void versionBox();
   void versionBoxIsFreshEachTime();
   void exitCommitsAndEndsTheLoop();
+  void messageBoxesKeepSentencesWhole_data();
+  void messageBoxesKeepSentencesWhole();
 };
 
 void MainWindowTest::controls_data() {
@@ -257,7 +273,175 @@ void MainWindowTest::accessibleNames() {
     QVERIFY(!s->accessibleName().isEmpty());
 }
 
+void MainWindowTest::enterPressesTheFocusedButton_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("modifiers");
+  for (const char *name : {"Button2", "ButtonIMG", "ButtonTXT", "ButtonVer", "BitBtnEXT"}) {
+    QTest::newRow(QByteArray(name) + " Return") << name << int(Qt::NoModifier);
+    QTest::newRow(QByteArray(name) + " keypad Enter") << name << int(Qt::KeypadModifier);
+  }
+}
+
+void MainWindowTest::enterPressesTheFocusedButton() {
+  QFETCH(QString, button);
+  QFETCH(int, modifiers);
+  Window w;
+  auto *b = w.get<QPushButton>(button.toLatin1());
+  // Only the press is watched: the handlers (a modal box, quitting) stay out of it.
+  QObject::disconnect(b, &QPushButton::clicked, w.form.get(), nullptr);
+  QSignalSpy clicks(b, &QPushButton::clicked);
+  b->setFocus(Qt::TabFocusReason);
+  const Qt::Key key = modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QStringLiteral("\r"));
+  QApplication::sendEvent(b, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers),
+                    QStringLiteral("\r"));
+  QApplication::sendEvent(b, &release);
+  QCOMPARE(clicks.size(), 1);
+  QCOMPARE(w.focusName(), button);
+  QVERIFY(w.desktop->messages.isEmpty());
+}
+
+void MainWindowTest::fieldContextMenu() {
+  Window w;
+  QLineEdit *f = w.field("VEdG");
+  f->setFocus(Qt::MouseFocusReason);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), f->mapToGlobal(QPoint(3, 3)));
+  QApplication::sendEvent(f, &event);
+  QMenu *menu = nullptr;
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top->objectName() == QLatin1String("FieldMenu") && top->isVisible())
+      menu = qobject_cast<QMenu *>(top);
+  QVERIFY(menu);
+  QStringList texts;
+  for (QAction *a : menu->actions())
+    if (!a->isSeparator()) texts << a->text();
+  // Paste and Select All stay; no item names a key, since in a field Ctrl+V and
+  // Ctrl+A are typed characters that get the error box.
+  QVERIFY2(texts.contains(QStringLiteral("&Paste")), qPrintable(texts.join('|')));
+  QVERIFY2(texts.contains(QStringLiteral("Select All")), qPrintable(texts.join('|')));
+  for (const QString &t : texts)
+    QVERIFY2(!t.contains('\t') && !t.contains(QLatin1String("Ctrl")), qPrintable(t));
+  menu->close();
+}
+
+namespace {
+
+// Where a picture differs from black.
+QRect inkBounds(const QImage &image, QRect area) {
+  QRect bounds;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+QImage rendered(QWidget *w, qreal scale) {
+  QImage image(QSize(qCeil(w->width() * scale), qCeil(w->height() * scale)), QImage::Format_RGB32);
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::black);
+  w->render(&image, {}, {}, QWidget::DrawChildren);
+  return image;
+}
+
+} // namespace
+
+void MainWindowTest::radioButtonsDrawnWhole_data() {
+  QTest::addColumn<QString>("radio");
+  QTest::addColumn<double>("scale");
+  for (const double scale : {1.0, 1.25, 1.5, 2.0})
+    for (const char *name : {"RadioButton1", "RadioButton2", "TOn", "AOff"})
+      QTest::newRow(qPrintable(QStringLiteral("%1 x%2").arg(name).arg(scale))) << name << scale;
+}
+
+void MainWindowTest::radioButtonsDrawnWhole() {
+  QFETCH(QString, radio);
+  QFETCH(double, scale);
+  Window w;
+  auto *b = w.get<QRadioButton>(radio.toLatin1());
+  QCOMPARE(b->height(), 9);
+  const QImage plain = rendered(b, scale);
+
+  // The indicator: a whole circle, as high as it is wide.
+  const int d = b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b);
+  const QRect indicator = inkBounds(plain, QRect(0, 0, qCeil((d + 1) * scale), plain.height()));
+  QVERIFY(!indicator.isEmpty());
+  QVERIFY2(
+      qAbs(indicator.width() - indicator.height()) <= 1,
+      qPrintable(QStringLiteral("indicator %1x%2").arg(indicator.width()).arg(indicator.height())));
+  QVERIFY(indicator.top() > 0 || indicator.bottom() < plain.height() - 1);
+
+  // Nothing is cut: the style draws the same ink into a picture with room
+  // all round as the button shows within its 9 pixels.
+  QImage free(QSize(plain.width(), plain.height() * 3), QImage::Format_RGB32);
+  free.setDevicePixelRatio(scale);
+  free.fill(Qt::black);
+  {
+    QPainter p(&free);
+    p.translate(0, plain.height() / scale); // whole device rows
+    QStyleOptionButton option;
+    option.initFrom(b);
+    option.rect = b->rect();
+    option.text = b->text();
+    option.state |= b->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    b->style()->drawControl(QStyle::CE_RadioButton, &option, &p, b);
+  }
+  const QRect unclipped = inkBounds(free, free.rect()).translated(0, -plain.height());
+  const QString drawn = QStringLiteral("ink rows %1..%2 of %3")
+                            .arg(unclipped.top())
+                            .arg(unclipped.bottom())
+                            .arg(qFloor(9 * scale));
+  QVERIFY2(unclipped.top() >= 0 && unclipped.bottom() < qFloor(9 * scale), qPrintable(drawn));
+  const QRect caption =
+      inkBounds(free, QRect(indicator.right() + 2, 0, free.width(), free.height()));
+  QVERIFY2(caption.height() >= 7 * scale, qPrintable(drawn));
+
+  // The focus mark shows on the black window: it lights up at least the
+  // caption's width in a colour at 3:1 or more against black.
+  b->setFocus(Qt::TabFocusReason);
+  QVERIFY(b->hasFocus());
+  const QImage focused = rendered(b, scale);
+  int lit = 0;
+  for (int x = 0; x < focused.width(); ++x)
+    for (int y = 0; y < focused.height(); ++y)
+      if (focused.pixel(x, y) != plain.pixel(x, y) && qGray(focused.pixel(x, y)) >= 0x60) {
+        ++lit;
+        break;
+      }
+  QVERIFY2(lit >= caption.width(), qPrintable(QStringLiteral("%1 columns lit").arg(lit)));
+}
+
+void MainWindowTest::colourChooserOnWayland_data() {
+  QTest::addColumn<QString>("platform");
+  QTest::addColumn<bool>("pickerShown");
+  QTest::newRow("wayland") << "wayland" << false;
+  QTest::newRow("wayland-egl") << "wayland-egl" << false;
+  QTest::newRow("xcb") << "xcb" << true;
+  QTest::newRow("windows") << "windows" << true;
+}
+
+void MainWindowTest::colourChooserOnWayland() {
+  QFETCH(QString, platform);
+  QFETCH(bool, pickerShown);
+  QColorDialog chooser;
+  chooser.setOptions(QColorDialog::DontUseNativeDialog);
+  tintwell::fitColourChooserToPlatform(chooser, platform);
+  auto *picker = chooser.findChild<QPushButton *>(QStringLiteral("PickScreenColour"));
+  QVERIFY(picker);
+  QCOMPARE(!picker->isHidden(), pickerShown);
+}
+
+void MainWindowTest::versionBox_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+}
+
 void MainWindowTest::versionBox() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
   Window w;
   QPointer<TForm1> seen;
   QWidget *focusAtOpen = nullptr;
@@ -271,7 +455,7 @@ void MainWindowTest::versionBox() {
     wasModal = seen->isModal();
     QTest::keyClick(seen, Qt::Key_Escape);
     escapeKeptItOpen = seen->isVisible();
-    QTest::keyClick(seen->focusWidget(), Qt::Key_Return);
+    QTest::keyClick(seen->focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     enterClosedIt = !seen->isVisible();
     if (seen->isVisible()) seen->done(0); // never leave the test hanging
   });
@@ -324,6 +508,55 @@ void MainWindowTest::exitCommitsAndEndsTheLoop() {
   QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
   QCOMPARE(QCoreApplication::exec(), 0);
   QCOMPARE(w.slider("BScR")->value(), 12);
+}
+
+void MainWindowTest::messageBoxesKeepSentencesWhole_data() {
+  QTest::addColumn<QString>("caption");
+  for (const char *caption : {"Input Error", "Not a Number", "Load Picture", "Clipboard Error"})
+    QTest::newRow(caption) << QString::fromLatin1(caption);
+}
+
+void MainWindowTest::messageBoxesKeepSentencesWhole() {
+  QFETCH(QString, caption);
+  Window w;
+  QStringList broken;
+  QSize boxSize;
+  w.desktop->whileBoxShows = [&](QMessageBox &box) {
+    boxSize = box.size();
+    auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!label) {
+      broken << QStringLiteral("no text label");
+      return;
+    }
+    const QFontMetrics metrics(label->font());
+    for (const QString &line : box.text().split(u'\n'))
+      if (metrics.horizontalAdvance(line) > label->contentsRect().width())
+        broken << QStringLiteral("%1 px in %2: %3")
+                      .arg(metrics.horizontalAdvance(line))
+                      .arg(label->contentsRect().width())
+                      .arg(line);
+  };
+  QTemporaryDir dir;
+  if (caption == "Input Error") {
+    QTest::keyClick(w.field("BEdR"), Qt::Key_X);
+  } else if (caption == "Not a Number") {
+    w.field("BEdR")->setText("<b>12a</b>");
+    QTest::keyClick(w.field("BEdR"), Qt::Key_Tab);
+  } else if (caption == "Load Picture") {
+    QFile bad(dir.filePath("a picture from the holidays by the lake, <b>2024.jpg"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("\xFF\xD8\xFF not really a JPEG");
+    bad.close();
+    QVERIFY(w.loadPicture(bad.fileName()));
+  } else {
+    w.desktop->clipboardBroken = true;
+    QTest::mouseClick(w.form->Button2, Qt::LeftButton);
+  }
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QCOMPARE(w.desktop->messages[0].caption, caption);
+  QVERIFY2(broken.isEmpty(), qPrintable(broken.join(u'\n')));
+  QVERIFY(boxSize.isValid());
+  QVERIFY(boxSize.width() <= w.form->screen()->availableGeometry().width());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,18 +1,28 @@
 // The preview panel: colour picking from all ten places, the sample words'
 // ON/OFF buttons and Text ON/OFF, and pictures loaded, fitted and shown.
+#include "Fixtures.h"
 #include "Output.h"
+#include "Picture.h"
 #include "PictureDialog.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
 
 using namespace tintwell;
 
@@ -45,6 +55,62 @@ QString writePicture(const QTemporaryDir &dir, const QString &name, QSize size,
   return path;
 }
 
+// Sends a drop of one file onto the preview, as a file manager would.
+void dropFile(Window &w, const QString &path) {
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  const QPoint at(20, 20);
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(w.form->Panel, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(w.form->Panel, &drop);
+}
+
+// A metafile whose render waits for the test. The metafile helper is replaced by a script
+// that writes its process id to `started`, waits until `go` exists, then answers with a
+// 120 by 60 picture.
+class GatedMetafile {
+public:
+  GatedMetafile() {
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+      QFile f(path);
+      if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qWarning("could not write %s", qPrintable(path));
+    };
+    QImage picture(120, 60, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    write(dir_.filePath("reply"), "TWMF 120 60 120 60\n" + fixtures::encoded(picture, "PNG"));
+    const QString script = dir_.filePath("helper.sh");
+    write(script, QStringLiteral("#!/bin/sh\n"
+                                 "cd '%1'\n"
+                                 "echo $$ >started.new && mv started.new started\n"
+                                 "while [ ! -e go ]; do sleep 0.01; done\n"
+                                 "exec cat reply\n")
+                      .arg(dir_.path())
+                      .toLocal8Bit());
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    pictures::setMetafileHelperPath(script);
+    // A placeable metafile's key: the helper stand-in never reads the rest.
+    write(path, QByteArray("\xD7\xCD\xC6\x9A") + QByteArray(40, '\0'));
+  }
+  ~GatedMetafile() { pictures::setMetafileHelperPath({}); }
+
+  bool rendering() const { return QFile::exists(dir_.filePath("started")); }
+  void release() { QFile(dir_.filePath("go")).open(QIODevice::WriteOnly); }
+  pid_t helper() const {
+    QFile f(dir_.filePath("started"));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : 0;
+  }
+  // Gone for good: killed and reaped, not even a zombie left.
+  bool helperGone() const { return ::kill(helper(), 0) == -1 && errno == ESRCH; }
+
+private:
+  QTemporaryDir dir_;
+
+public:
+  const QString path = dir_.filePath("slow.wmf");
+};
+
 } // namespace
 
 class PreviewTest : public QObject {
@@ -57,6 +123,8 @@ private slots:
   void cancelChangesNothing();
   void okKeepsCustomColours();
   void doubleClicks();
+  void doubleClickInAField_data();
+  void doubleClickInAField();
   void textOnOff();
   void radioByHandThenTextButton();
   void fitting_data();
@@ -66,7 +134,15 @@ private slots:
   void cancelRemovesThePicture();
   void badFileGivesAMessage();
   void dropLoadsAPicture();
+  void pictureAppearsOnlyWhenComplete();
+  void newestRequestWins_data();
+  void newestRequestWins();
+  void exitDuringALoad();
+  void openPictureAsLoadPictureDoes();
   void dialogPreviewsTheSelectedFile();
+  void dialogEnterOpensATypedPath_data();
+  void dialogEnterOpensATypedPath();
+  void dialogOpensInTheLastPictureFolder();
 
 private:
   QTemporaryDir dir_;
@@ -171,9 +247,7 @@ void PreviewTest::doubleClicks() {
   QCOMPARE(w.form->Panel->palette().color(QPalette::Window), QColor(Qt::black));
 
   // A shown picture swallows double-clicks.
-  const QString path = writePicture(dir_, "dbl.png", {100, 60}, "PNG");
-  w.desktop->pictureAnswer = path;
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(writePicture(dir_, "dbl.png", {100, 60}, "PNG")));
   QVERIFY(w.form->Image->hasPicture());
   const int runs = w.desktop->colourDialogRuns;
   doubleClick(w.form->Image, QPoint(10, 10));
@@ -186,6 +260,26 @@ void PreviewTest::doubleClicks() {
   doubleClick(w.form->Panel, wordPlace);
   QCOMPARE(slotValues(w, 0), QStringLiteral("1 1 1"));
   QCOMPARE(slotValues(w, 2), QStringLiteral("255 0 0"));
+}
+
+void PreviewTest::doubleClickInAField_data() {
+  QTest::addColumn<QString>("field");
+  for (const char *name : {"BEdR", "TEdG", "LEdB", "VEdR", "AEdB"})
+    QTest::newRow(name) << name;
+}
+
+void PreviewTest::doubleClickInAField() {
+  QFETCH(QString, field);
+  Window w;
+  w.desktop->colourAnswer = QColor(1, 2, 3);
+  QLineEdit *f = w.field(field.toLatin1());
+  const QString before = w.sliderValues();
+  doubleClick(f, QPoint(f->width() / 2, f->height() / 2));
+  // The field selects its number, as any line edit does; no chooser.
+  QCOMPARE(w.desktop->colourDialogRuns, 0);
+  QCOMPARE(f->selectedText(), f->text());
+  QCOMPARE(w.focusName(), field);
+  QCOMPARE(w.sliderValues(), before);
 }
 
 void PreviewTest::textOnOff() {
@@ -237,10 +331,9 @@ void PreviewTest::fitting() {
   QFETCH(QSize, natural);
   QFETCH(QSize, shown);
   Window w;
-  w.desktop->pictureAnswer =
+  QVERIFY(w.loadPicture(
       writePicture(dir_, QStringLiteral("fit%1x%2.png").arg(natural.width()).arg(natural.height()),
-                   natural, "PNG");
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+                   natural, "PNG")));
   QVERIFY(w.desktop->messages.isEmpty());
   QCOMPARE(w.form->Image->geometry(), QRect(QPoint(50, 26), shown));
   QCOMPARE(w.form->OpenPictureDialog().windowTitle(), QStringLiteral("Image File"));
@@ -258,9 +351,8 @@ void PreviewTest::transparency() {
   QFETCH(bool, keyed);
   Window w;
   w.slider("BScB")->setValue(0); // Back yellow
-  w.desktop->pictureAnswer =
-      writePicture(dir_, "keyed." + format.toLower(), {100, 60}, format.toLatin1());
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(
+      w.loadPicture(writePicture(dir_, "keyed." + format.toLower(), {100, 60}, format.toLatin1())));
   QVERIFY(w.form->Image->hasPicture());
   const QImage shot = w.form->Panel->grab().toImage();
   const QColor centre = shot.pixelColor(50 + 50, 26 + 30);
@@ -276,11 +368,9 @@ void PreviewTest::transparency() {
 
 void PreviewTest::cancelRemovesThePicture() {
   Window w;
-  w.desktop->pictureAnswer = writePicture(dir_, "gone.png", {100, 60}, "PNG");
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(writePicture(dir_, "gone.png", {100, 60}, "PNG")));
   QVERIFY(w.form->Image->hasPicture());
-  w.desktop->pictureAnswer.reset();
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(std::nullopt));
   QVERIFY(!w.form->Image->hasPicture());
   QCOMPARE(w.form->Image->size(), QSize(0, 0));
   QCOMPARE(w.desktop->pictureDialogRuns, 2);
@@ -288,16 +378,15 @@ void PreviewTest::cancelRemovesThePicture() {
 
 void PreviewTest::badFileGivesAMessage() {
   Window w;
-  w.desktop->pictureAnswer = writePicture(dir_, "before.png", {100, 60}, "PNG");
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(writePicture(dir_, "before.png", {100, 60}, "PNG")));
   const QString bad = dir_.filePath("broken.jpg");
   QFile f(bad);
   QVERIFY(f.open(QIODevice::WriteOnly));
   f.write("\xFF\xD8\xFF\xE0 not really a picture");
   f.close();
-  w.desktop->pictureAnswer = bad;
-  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QVERIFY(w.loadPicture(bad));
   QCOMPARE(w.desktop->messages.size(), 1);
+  QCOMPARE(w.desktop->messages[0].caption, QStringLiteral("Load Picture"));
   QVERIFY(w.desktop->messages[0].text.contains("broken.jpg"));
   QVERIFY(!w.form->Image->hasPicture());
   QCOMPARE(w.form->Image->size(), QSize(0, 0));
@@ -314,7 +403,9 @@ void PreviewTest::dropLoadsAPicture() {
   QApplication::sendEvent(w.form->Panel, &enter);
   QVERIFY(enter.isAccepted());
   QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QSignalSpy finished(w.form.get(), &TMainForm::pictureLoadFinished);
   QApplication::sendEvent(w.form->Panel, &drop);
+  QVERIFY(finished.wait());
   QCOMPARE(w.form->Image->geometry(), QRect(50, 26, 150, 100));
 
   // Text or several files are not taken.
@@ -323,6 +414,120 @@ void PreviewTest::dropLoadsAPicture() {
   QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, {});
   QApplication::sendEvent(w.form->Panel, &refused);
   QVERIFY(!refused.isAccepted());
+}
+
+void PreviewTest::pictureAppearsOnlyWhenComplete() {
+  Window w;
+  GatedMetafile metafile;
+  QSignalSpy finished(w.form.get(), &TMainForm::pictureLoadFinished);
+  w.desktop->pictureAnswer = metafile.path;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QTRY_VERIFY(metafile.rendering());
+
+  // While it renders: no picture, a busy cursor, and the window answers.
+  QVERIFY(w.form->isLoadingPicture());
+  QVERIFY(!w.form->Image->hasPicture());
+  QCOMPARE(w.form->Image->size(), QSize(0, 0));
+  QCOMPARE(w.form->cursor().shape(), Qt::BusyCursor);
+  w.slider("BScB")->setValue(0);
+  QVERIFY(w.form->EditHTML->text().contains("BgColor=\"#FFFF00\""));
+  QVERIFY(finished.isEmpty());
+
+  metafile.release();
+  QVERIFY(finished.wait());
+  QCOMPARE(finished.size(), 1);
+  QCOMPARE(finished[0][0].toString(), metafile.path);
+  QCOMPARE(finished[0][1].toBool(), true);
+  QCOMPARE(w.form->Image->geometry(), QRect(50, 26, 120, 60));
+  QVERIFY(!w.form->isLoadingPicture());
+  QCOMPARE(w.form->cursor().shape(), Qt::ArrowCursor);
+  QVERIFY(w.desktop->messages.isEmpty());
+}
+
+void PreviewTest::newestRequestWins_data() {
+  QTest::addColumn<QString>("then");
+  QTest::addColumn<QSize>("shown"); // empty: no picture at all
+  QTest::newRow("a drop") << "drop" << QSize(150, 100);
+  QTest::newRow("Load Picture") << "open" << QSize(150, 100);
+  QTest::newRow("Load Picture cancelled") << "cancel" << QSize();
+}
+
+void PreviewTest::newestRequestWins() {
+  QFETCH(QString, then);
+  QFETCH(QSize, shown);
+  Window w;
+  GatedMetafile metafile;
+  const QString newer = writePicture(dir_, "newer.png", {300, 200}, "PNG");
+  QSignalSpy finished(w.form.get(), &TMainForm::pictureLoadFinished);
+  w.desktop->pictureAnswer = metafile.path;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QTRY_VERIFY(metafile.rendering());
+
+  if (then == "drop") {
+    dropFile(w, newer);
+  } else {
+    w.desktop->pictureAnswer = then == "open" ? std::optional(newer) : std::nullopt;
+    QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  }
+  if (shown.isValid()) {
+    QVERIFY(finished.wait());
+    QCOMPARE(w.form->Image->geometry(), QRect(QPoint(50, 26), shown));
+    // The superseded metafile's helper was killed before the newer picture was loaded.
+    QVERIFY(metafile.helperGone());
+  } else {
+    QVERIFY(!w.form->isLoadingPicture());
+    QCOMPARE(w.form->cursor().shape(), Qt::ArrowCursor);
+    QTRY_VERIFY(metafile.helperGone());
+    QCoreApplication::processEvents();
+    QVERIFY(!w.form->Image->hasPicture());
+  }
+  // The metafile never reports: neither its picture nor an error.
+  QCOMPARE(finished.size(), shown.isValid() ? 1 : 0);
+  if (shown.isValid()) QCOMPARE(finished[0][0].toString(), newer);
+  QVERIFY(w.desktop->messages.isEmpty());
+}
+
+void PreviewTest::exitDuringALoad() {
+  auto w = std::make_unique<Window>();
+  {
+    GatedMetafile metafile;
+    dropFile(*w, metafile.path);
+    QTRY_VERIFY(metafile.rendering());
+    // Exit gives the load up at once (the helper is killed) although the metafile never
+    // finishes; the event loop it ends is not running here.
+    QTest::mouseClick(w->form->BitBtnEXT, Qt::LeftButton);
+    QVERIFY(!w->form->isLoadingPicture());
+    QTRY_VERIFY(metafile.helperGone());
+  }
+  // The window destroyed while a load runs (as the program does once its loop has ended):
+  // the helper is killed and reaped before the window is gone.
+  GatedMetafile metafile;
+  dropFile(*w, metafile.path);
+  QTRY_VERIFY(metafile.rendering());
+  w.reset();
+  QVERIFY(metafile.helperGone());
+}
+
+// The entry the command line uses: a picture replaces the shown one; a file
+// that cannot be shown gets Load Picture's own message and leaves no picture.
+void PreviewTest::openPictureAsLoadPictureDoes() {
+  Window w;
+  w.form->openPicture(writePicture(dir_, "opened.png", {300, 200}, "PNG"));
+  QTRY_COMPARE(w.form->Image->geometry(), QRect(50, 26, 150, 100));
+  QVERIFY(w.desktop->messages.isEmpty());
+
+  const QString missing = dir_.filePath("missing.emf");
+  w.form->openPicture(missing);
+  QTRY_COMPARE(w.desktop->messages.size(), 1);
+  QVERIFY(!w.form->Image->hasPicture());
+  QCOMPARE(w.form->Image->size(), QSize(0, 0));
+
+  w.desktop->pictureAnswer = missing;
+  QTest::mouseClick(w.form->ButtonIMG, Qt::LeftButton);
+  QTRY_COMPARE(w.desktop->messages.size(), 2);
+  QCOMPARE(w.desktop->messages[0].caption, w.desktop->messages[1].caption);
+  QCOMPARE(w.desktop->messages[0].text, w.desktop->messages[1].text);
+  QVERIFY(w.desktop->messages[0].text.contains("missing.emf"));
 }
 
 void PreviewTest::dialogPreviewsTheSelectedFile() {
@@ -334,10 +539,92 @@ void PreviewTest::dialogPreviewsTheSelectedFile() {
   QVERIFY(dialog->nameFilters().join(' ').contains("JPEG イメージファイル (*.jpg *.jpeg)"));
   const QString path = writePicture(dir_, "preview.png", {300, 200}, "PNG");
   dialog->setDirectory(dir_.path());
+  QSignalSpy shown(dialog, &PictureDialog::previewShown);
   emit dialog->currentChanged(path);
+  QVERIFY(shown.wait());
   QCOMPARE(dialog->previewPane()->pixmap().size(), QSize(150, 100));
   emit dialog->currentChanged(dir_.path());
   QVERIFY(dialog->previewPane()->pixmap().isNull());
+}
+
+void PreviewTest::dialogEnterOpensATypedPath_data() {
+  QTest::addColumn<bool>("completerShowing");
+  QTest::newRow("completer showing") << true;
+  QTest::newRow("completer hidden") << false;
+}
+
+void PreviewTest::dialogEnterOpensATypedPath() {
+  QFETCH(bool, completerShowing);
+  Window w;
+  // A full path to a file in another folder, where a folder and another file also match.
+  QTemporaryDir other;
+  QVERIFY(other.isValid());
+  QVERIFY(QDir(other.path()).mkdir("shot1.png folder"));
+  const QString path = writePicture(other, "shot1.png", {30, 20}, "PNG");
+  writePicture(other, "shot10.png", {30, 20}, "PNG");
+  auto &dialog = static_cast<PictureDialog &>(w.form->OpenPictureDialog());
+  dialog.setDirectory(dir_.path());
+  QString atEnter;
+  QTimer::singleShot(0, &dialog, [&] {
+    // Whatever Enter does, the dialog does not outlive the test.
+    const auto closeAfterwards = qScopeGuard([&dialog] {
+      QTimer::singleShot(0, &dialog, [&dialog] {
+        if (dialog.isVisible()) dialog.reject();
+      });
+    });
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit && edit->completer());
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus();
+    QVERIFY(edit->hasFocus());
+    edit->setText(path);
+    QWidget *target = edit;
+    if (completerShowing) {
+      QCompleter *completer = edit->completer();
+      completer->setCompletionPrefix(path);
+      completer->complete();
+      QTRY_VERIFY(completer->popup()->isVisible() && completer->completionCount() == 2);
+      // The pointer resting on the list marks a row: the folder's, listed after the file.
+      completer->popup()->setCurrentIndex(completer->completionModel()->index(1, 0));
+      // Marked by the pointer, not chosen with the keys: the field keeps what was typed.
+      edit->setText(path);
+      target = completer->popup();
+    }
+    atEnter = edit->text();
+    QTest::keyClick(target, Qt::Key_Return);
+  });
+  const int result = dialog.exec();
+  QCOMPARE(atEnter, path);
+  QCOMPARE(result, int(QDialog::Accepted));
+  QCOMPARE(dialog.selectedFiles(), QStringList{path});
+}
+
+void PreviewTest::dialogOpensInTheLastPictureFolder() {
+  Window w;
+  // The first time in the working folder.
+  QVERIFY(w.loadPicture(std::nullopt));
+  QCOMPARE(w.desktop->pictureDialogFolder, QDir::currentPath());
+
+  QTemporaryDir opened, dropped;
+  QVERIFY(w.loadPicture(writePicture(opened, "opened.png", {30, 20}, "PNG")));
+  QVERIFY(w.loadPicture(std::nullopt));
+  QCOMPARE(w.desktop->pictureDialogFolder, QDir(opened.path()).absolutePath());
+  // Cancelling changes nothing.
+  QVERIFY(w.loadPicture(std::nullopt));
+  QCOMPARE(w.desktop->pictureDialogFolder, QDir(opened.path()).absolutePath());
+
+  // A dropped picture counts too.
+  QSignalSpy finished(w.form.get(), &TMainForm::pictureLoadFinished);
+  dropFile(w, writePicture(dropped, "dropped.png", {30, 20}, "PNG"));
+  QVERIFY(finished.wait());
+  QVERIFY(w.loadPicture(std::nullopt));
+  QCOMPARE(w.desktop->pictureDialogFolder, QDir(dropped.path()).absolutePath());
+
+  // A folder that has gone away: the working folder again.
+  QVERIFY(dropped.remove());
+  QVERIFY(w.loadPicture(std::nullopt));
+  QCOMPARE(w.desktop->pictureDialogFolder, QDir::currentPath());
 }
 
 QTEST_MAIN(PreviewTest)

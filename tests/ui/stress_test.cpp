@@ -228,12 +228,12 @@ void StressTest::mouseAction() {
     note(QStringLiteral("click %1").arg(b->objectName()));
     QTest::mouseClick(b, Qt::LeftButton);
   } else if (roll < 80) {
-    FakeDesktop &d = *w->desktop;
     const int choice = pick(int(pictures.size()) + 1);
-    d.pictureAnswer =
+    const auto answer =
         choice == pictures.size() ? std::nullopt : std::optional<QString>(pictures[choice]);
-    note(QStringLiteral("Load Picture: %1").arg(d.pictureAnswer.value_or("cancel")));
-    QTest::mouseClick(w->form->ButtonIMG, Qt::LeftButton);
+    note(QStringLiteral("Load Picture: %1").arg(answer.value_or("cancel")));
+    // The load ends before the next event, so every run of a seed sees the same window.
+    QVERIFY2(w->loadPicture(answer), "the picture never finished loading");
   } else if (roll < 82) {
     versionBox();
   } else { // anywhere on the window, once or twice

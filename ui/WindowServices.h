@@ -1,6 +1,8 @@
-// What the main window asks of the desktop: message boxes, the colour and
-// picture choosers, and the clipboard. The real implementation runs Qt's
-// dialogs and clipboard; tests put a scripted one in its place.
+// What the main window asks of its surroundings: message boxes, the colour
+// and picture choosers, the clipboard and the version box. This class runs
+// Qt's dialogs and clipboard and has no version box; the application shell
+// derives the program's desktop from it, with its version box, and tests
+// put a scripted one in its place.
 #pragma once
 
 #include <QString>
@@ -8,15 +10,16 @@
 #include <optional>
 
 class QColorDialog;
+class QDialog;
 class QFileDialog;
 class QLineEdit;
 class QWidget;
 
 namespace tintwell {
 
-class Desktop {
+class WindowServices {
 public:
-  virtual ~Desktop() = default;
+  virtual ~WindowServices() = default;
 
   // A modal message box with an error icon and a single OK button.
   virtual void showError(QWidget *parent, const QString &caption, const QString &text);
@@ -33,6 +36,10 @@ public:
   virtual void setClipboardText(const QString &text);
   // What the clipboard holds now, as plain text.
   virtual QString clipboardText();
+
+  // Builds a fresh version box owned by `owner`, keeps it in `box` while it
+  // is open, shows it modally and releases it once it is closed. Here: none.
+  virtual void runVersionBox(QWidget *owner, QDialog *&box);
 };
 
 } // namespace tintwell
