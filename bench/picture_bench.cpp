@@ -1,46 +1,66 @@
-// Load-to-shown of a 6000 by 4000 JPEG: the preview's loader (scaled decoding straight to the
-// fitted size) against a full-size decode through QImageReader scaled down afterwards.
-// Time comes from Google Benchmark; peak memory from one fresh process per variant, reported
-// as the growth of the peak resident set over the process's size right before loading.
+// The preview's loader against what an engineer would otherwise pick, side by side in one run:
+//
+//   JPEG 6000x4000 (24 MP):  loadPicture vs QImageReader with setScaledSize to the fitted size
+//                            (Qt's own best path: libjpeg's scaled decoding too)
+//   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
+//                            decode through QImageReader, then a smooth scale to the fitted size
+//
+// Time: the median of several loads in this process. Memory: each variant loads once in a fresh
+// child process (this program started again), which reports the growth of its peak resident set
+// over its size right before the load, so that no variant's peak hides another's.
+//
+//   picture_bench [--runs N]
 
+#include "Fit.h"
+#include "Format.h"
 #include "Picture.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 extern char **environ;
 
 namespace {
 
-std::string g_path;
+// A picture with some detail (so that it does not compress to nothing) as RGB rows.
+void fillRow(std::vector<unsigned char> &row, int w, int h, int y, unsigned &seed) {
+  for (int x = 0; x < w; ++x) {
+    seed = seed * 1103515245 + 12345;
+    const int noise = int((seed >> 16) & 15);
+    row[3 * std::size_t(x)] = static_cast<unsigned char>((x * 255 / w + noise) & 255);
+    row[3 * std::size_t(x) + 1] = static_cast<unsigned char>((y * 255 / h + noise) & 255);
+    row[3 * std::size_t(x) + 2] = static_cast<unsigned char>(((x + y) / 40 % 2) * 200 + noise);
+  }
+}
 
-void writeTestJpeg(const std::string &path) {
-  const int w = 6000, h = 4000;
+bool writeJpeg(const std::string &path, int w, int h) {
   FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
+  if (!f) return false;
   jpeg_compress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = w;
-  cinfo.image_height = h;
+  cinfo.image_width = JDIMENSION(w);
+  cinfo.image_height = JDIMENSION(h);
   cinfo.input_components = 3;
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
@@ -49,115 +69,264 @@ void writeTestJpeg(const std::string &path) {
   std::vector<unsigned char> row(std::size_t(w) * 3);
   unsigned seed = 12345;
   while (cinfo.next_scanline < cinfo.image_height) {
-    const unsigned y = cinfo.next_scanline;
-    for (int x = 0; x < w; ++x) {
-      seed = seed * 1103515245 + 12345;
-      const int noise = int((seed >> 16) & 15);
-      row[3 * x] = static_cast<unsigned char>((x * 255 / w + noise) & 255);
-      row[3 * x + 1] = static_cast<unsigned char>((y * 255 / h + noise) & 255);
-      row[3 * x + 2] = static_cast<unsigned char>(((x + y) / 40 % 2) * 200 + noise);
-    }
+    fillRow(row, w, h, int(cinfo.next_scanline), seed);
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
-  std::fclose(f);
+  return std::fclose(f) == 0;
 }
 
-QImage loadShown(const std::string &path) {
+bool writePng(const std::string &path, int w, int h) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(std::size_t(w) * 3);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    fillRow(row, w, h, y, seed);
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+void put(std::FILE *f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    std::fputc(int((v >> (8 * i)) & 0xFF), f);
+}
+
+bool writeBmp(const std::string &path, int w, int h) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const std::uint32_t stride = (std::uint32_t(w) * 3 + 3) & ~3u;
+  std::fputs("BM", f);
+  put(f, 54 + stride * std::uint32_t(h), 4), put(f, 0, 4), put(f, 54, 4);
+  put(f, 40, 4), put(f, std::uint32_t(w), 4), put(f, std::uint32_t(h), 4);
+  put(f, 1, 2), put(f, 24, 2), put(f, 0, 4), put(f, stride * std::uint32_t(h), 4);
+  put(f, 2835, 4), put(f, 2835, 4), put(f, 0, 4), put(f, 0, 4);
+  std::vector<unsigned char> row(std::size_t(w) * 3), stored(stride, 0);
+  unsigned seed = 12345;
+  for (int i = 0; i < h; ++i) {
+    fillRow(row, w, h, h - 1 - i, seed);
+    for (int x = 0; x < w; ++x) { // B G R
+      stored[3 * std::size_t(x)] = row[3 * std::size_t(x) + 2];
+      stored[3 * std::size_t(x) + 1] = row[3 * std::size_t(x) + 1];
+      stored[3 * std::size_t(x) + 2] = row[3 * std::size_t(x)];
+    }
+    std::fwrite(stored.data(), 1, stride, f);
+  }
+  return std::fclose(f) == 0;
+}
+
+bool writeTiff(const std::string &path, int w, int h) {
+  TIFF *t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(w));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(h));
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+  std::vector<unsigned char> row(std::size_t(w) * 3);
+  unsigned seed = 12345;
+  bool ok = true;
+  for (int y = 0; y < h && ok; ++y) {
+    fillRow(row, w, h, y, seed);
+    ok = TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) >= 0;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+QSize fitted(QSize natural) {
+  const auto f = tintwell::pictures::fitToBox(natural.width(), natural.height());
+  return QSize(f.width, f.height);
+}
+
+// The variants. Each returns the picture as shown (fitted size, premultiplied ARGB).
+QImage loader(const std::string &path) {
   auto r = tintwell::pictures::loadPicture(QString::fromStdString(path));
-  if (!r.picture) std::abort();
+  if (!r.picture) {
+    std::fprintf(stderr, "loadPicture %s: %s\n", path.c_str(), qPrintable(r.error));
+    std::exit(1);
+  }
   return r.picture->image;
 }
 
-QImage fullDecodeShown(const std::string &path) {
-  QImageReader::setAllocationLimit(1024);
+QImage readerScaled(const std::string &path) {
+  QImageReader::setAllocationLimit(2048);
   QImageReader reader(QString::fromStdString(path));
-  QImage full = reader.read();
-  if (full.isNull()) std::abort();
-  return full.scaled(150, 100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+  reader.setScaledSize(fitted(reader.size()));
+  QImage image = reader.read();
+  if (image.isNull()) std::exit(1);
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage fullDecode(const std::string &path) {
+  QImageReader::setAllocationLimit(2048);
+  QImageReader reader(QString::fromStdString(path));
+  const QImage full = reader.read();
+  if (full.isNull()) std::exit(1);
+  return full.scaled(fitted(full.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-void BM_LoadPicture(benchmark::State &state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(loadShown(g_path));
-}
-BENCHMARK(BM_LoadPicture)->Unit(benchmark::kMillisecond);
+using Variant = QImage (*)(const std::string &);
 
-void BM_FullDecodeThenScale(benchmark::State &state) {
-  for (auto _ : state)
-    benchmark::DoNotOptimize(fullDecodeShown(g_path));
-}
-BENCHMARK(BM_FullDecodeThenScale)->Unit(benchmark::kMillisecond);
-
-long residentKb() {
-  long pages = 0, resident = 0;
-  FILE *f = std::fopen("/proc/self/statm", "r");
-  if (f && std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  if (f) std::fclose(f);
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+Variant variantNamed(const char *name) {
+  if (std::strcmp(name, "loader") == 0) return loader;
+  if (std::strcmp(name, "scaled") == 0) return readerScaled;
+  return fullDecode;
 }
 
-// Child mode: one load, then print the peak growth in KiB.
+// A /proc/self/status figure in KiB (VmRSS now, VmHWM the peak of this program's own memory
+// since it started; unlike getrusage's peak, VmHWM does not carry over the peak of the parent
+// whose memory a spawned child shared before exec).
+long statusKb(const char *field) {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atol(line + n + 1);
+  std::fclose(f);
+  return kb;
+}
+
+// Child: one load, then the peak growth in KiB on standard output.
 int measureOnce(const char *variant, const std::string &path) {
-  const long before = residentKb();
-  const QImage shown = std::strcmp(variant, "load") == 0 ? loadShown(path) : fullDecodeShown(path);
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld %ld\n", usage.ru_maxrss - before, usage.ru_maxrss);
+  const long before = statusKb("VmRSS");
+  const QImage shown = variantNamed(variant)(path);
+  std::printf("%ld\n", statusKb("VmHWM") - before);
   return shown.isNull() ? 1 : 0;
 }
 
-void reportPeaks(const char *self) {
-  long growth[2] = {}, peak[2] = {};
-  const char *variants[2] = {"load", "full"};
-  for (int i = 0; i < 2; ++i) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string a0 = self, a1 = "--peak", a2 = variants[i], a3 = g_path;
-    char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self, &actions, nullptr, argv, environ) != 0) return;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    char buffer[128] = {};
-    const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
+long peakGrowthKb(const char *variant, const std::string &path) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string a0 = "/proc/self/exe", a1 = "--peak", a2 = variant, a3 = path;
+  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) {
     close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (n <= 0 || std::sscanf(buffer, "%ld %ld", &growth[i], &peak[i]) != 2) return;
+    return -1;
   }
-  std::printf("Peak memory growth while loading (fresh process each):\n"
-              "  loadPicture:              %7ld KiB (peak RSS %ld KiB)\n"
-              "  full decode then scale:   %7ld KiB (peak RSS %ld KiB)\n"
-              "  ratio:                    %.1fx less\n\n",
-              growth[0], peak[0], growth[1], peak[1],
-              growth[0] > 0 ? double(growth[1]) / double(growth[0]) : 0.0);
+  char buffer[64] = {};
+  const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long kb = -1;
+  if (n <= 0 || std::sscanf(buffer, "%ld", &kb) != 1 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return kb;
 }
+
+double msOf(Variant variant, const std::string &path) {
+  const auto start = std::chrono::steady_clock::now();
+  const QImage shown = variant(path);
+  const auto end = std::chrono::steady_clock::now();
+  if (shown.isNull()) std::exit(1);
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The two variants' medians, their runs taken in turn (so that a busy moment of the machine
+// costs both alike).
+std::pair<double, double> medianMs(Variant a, Variant b, const std::string &path, int runs) {
+  std::vector<double> first, second;
+  for (int i = 0; i < runs; ++i) {
+    first.push_back(msOf(a, path));
+    second.push_back(msOf(b, path));
+  }
+  return {median(first), median(second)};
+}
+
+struct Case {
+  const char *title;
+  std::string path;
+  const char *against; // "scaled" or "full"
+  const char *againstTitle;
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) {
-    QGuiApplication app(argc, argv);
-    return measureOnce(argv[2], argv[3]);
-  }
   QGuiApplication app(argc, argv);
-  g_path = QDir::temp().filePath(QStringLiteral("tintwell-bench-6000x4000.jpg")).toStdString();
-  writeTestJpeg(g_path);
-  std::printf("Test picture: 6000x4000 JPEG, %lld KiB\n",
-              static_cast<long long>(QFileInfo(QString::fromStdString(g_path)).size() / 1024));
-  reportPeaks("/proc/self/exe");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::remove(g_path.c_str());
-  return 0;
+  if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return measureOnce(argv[2], argv[3]);
+  int runs = 5;
+  if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
+
+  const QDir temp = QDir::temp();
+  auto at = [&temp](const char *name) { return temp.filePath(QLatin1String(name)).toStdString(); };
+  const std::vector<Case> cases = {
+      {"JPEG 6000x4000", at("tintwell-bench-6000x4000.jpg"), "scaled",
+       "QImageReader+setScaledSize"},
+      {"PNG 8000x6000", at("tintwell-bench-8000x6000.png"), "full", "full decode+scale"},
+      {"BMP 8000x6000", at("tintwell-bench-8000x6000.bmp"), "full", "full decode+scale"},
+      {"TIFF 8000x6000", at("tintwell-bench-8000x6000.tiff"), "full", "full decode+scale"},
+  };
+  std::printf("Writing the test pictures...\n");
+  std::fflush(stdout);
+  if (!writeJpeg(cases[0].path, 6000, 4000) || !writePng(cases[1].path, 8000, 6000) ||
+      !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000)) {
+    std::fprintf(stderr, "cannot write the test pictures to %s\n", qPrintable(temp.path()));
+    return 1;
+  }
+
+  std::printf("\nLoad to shown (fitted 150 px), median of %d; peak memory growth of one load in a "
+              "fresh process.\nThe loader's budget: %zu MB of working memory.\n\n",
+              runs, std::size_t(tintwell::pictures::kLoadMemoryBudget >> 20));
+  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "picture", "file", "against", "loader",
+              "other", "time", "loader", "other");
+  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "", "MB", "", "ms", "ms", "ratio",
+              "peak MB", "peak MB");
+  bool withinBudget = true;
+  for (const Case &c : cases) {
+    const long loaderKb = peakGrowthKb("loader", c.path);
+    const long otherKb = peakGrowthKb(c.against, c.path);
+    const auto [loaderMs, otherMs] = medianMs(loader, variantNamed(c.against), c.path, runs);
+    const double fileMb = double(QFileInfo(QString::fromStdString(c.path)).size()) / (1 << 20);
+    std::printf("%-15s %8.1f | %-28s %9.1f %9.1f | %8.2fx %10.1f %9.1f   memory %.1fx lower\n",
+                c.title, fileMb, c.againstTitle, loaderMs, otherMs, otherMs / loaderMs,
+                loaderKb / 1024.0, otherKb / 1024.0,
+                loaderKb > 0 ? double(otherKb) / double(loaderKb) : 0.0);
+    withinBudget = withinBudget && loaderKb >= 0 && loaderKb < 64 * 1024;
+  }
+  std::printf(
+      "\n(time ratio: the other's time over the loader's, above 1 = the loader is faster)\n");
+  std::printf("Every load within 64 MB above idle: %s\n", withinBudget ? "yes" : "NO");
+  for (const Case &c : cases)
+    std::remove(c.path.c_str());
+  return withinBudget ? 0 : 1;
 }

@@ -1,12 +1,19 @@
 #include "Jpeg.h"
 
+#include "Format.h"
+#include "Picture.h"
+#include "Stream.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include <jpeglib.h>
+
+#include <jerror.h>
 
 namespace tintwell::pictures {
 namespace {
@@ -18,6 +25,7 @@ struct ErrorManager {
   jpeg_error_mgr pub; // first member: libjpeg hands back a pointer to it
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool sawEnd; // the data ended before the picture did
 };
 
 struct ProgressMonitor {
@@ -25,10 +33,21 @@ struct ProgressMonitor {
   int maxScans;
 };
 
+// Reading a file: libjpeg-turbo decodes with its fast Huffman path only while a few kilobytes of
+// data are buffered, so the buffer is far larger than its own stdio source's 4 KB.
+struct FileSource {
+  jpeg_source_mgr pub; // first member
+  std::FILE *file;
+  JOCTET buffer[64 * 1024];
+};
+
 struct Session {
   jpeg_decompress_struct cinfo;
+  FileSource source;
   ErrorManager err;
   ProgressMonitor progress;
+  const std::stop_token *stop;
+  bool stopped;
   bool created;
   unsigned char *cmykRow; // malloc'd row buffer for CMYK pictures
 };
@@ -38,14 +57,29 @@ extern "C" {
 
 [[noreturn]] void onError(j_common_ptr cinfo) {
   auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, err->message);
+  if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) // over max_memory_to_use
+    std::snprintf(err->message, sizeof err->message,
+                  "it needs more working memory than a picture may use (%zu MB)",
+                  std::size_t(kLoadMemoryBudget >> 20));
+  else
+    (*cinfo->err->format_message)(cinfo, err->message);
   std::longjmp(err->jump, 1);
 }
 
 // Warnings (corrupt data, a premature end of the file) are not fatal: the picture shows what
 // could be decoded. Nothing is printed.
 void onMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ++cinfo->err->num_warnings;
+  if (level >= 0) return;
+  ++cinfo->err->num_warnings;
+  // The data has ended when the file does, or when the scan runs into a marker that no restart
+  // can follow (the end of the image, say): from then on libjpeg decodes nothing but zeros.
+  const int code = cinfo->err->msg_code;
+  bool ended = code == JWRN_JPEG_EOF;
+  if (code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
+    const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
+    ended = marker < int(JPEG_RST0) || marker > int(JPEG_RST0) + 7;
+  }
+  if (ended) reinterpret_cast<ErrorManager *>(cinfo->err)->sawEnd = true;
 }
 
 void onProgress(j_common_ptr cinfo) {
@@ -59,6 +93,38 @@ void onProgress(j_common_ptr cinfo) {
     std::longjmp(err->jump, 1);
   }
 }
+
+void initFileSource(j_decompress_ptr) {}
+
+boolean fillFileBuffer(j_decompress_ptr cinfo) {
+  auto *source = reinterpret_cast<FileSource *>(cinfo->src);
+  std::size_t n = std::fread(source->buffer, 1, sizeof source->buffer, source->file);
+  if (n == 0) { // the file ends before the picture: a fake end-of-image marker, as libjpeg does
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void skipFileData(j_decompress_ptr cinfo, long count) {
+  auto *source = &reinterpret_cast<FileSource *>(cinfo->src)->pub;
+  while (count > 0) {
+    if (std::size_t(count) <= source->bytes_in_buffer) {
+      source->next_input_byte += count;
+      source->bytes_in_buffer -= std::size_t(count);
+      return;
+    }
+    count -= long(source->bytes_in_buffer);
+    source->bytes_in_buffer = 0;
+    fillFileBuffer(cinfo);
+  }
+}
+
+void termFileSource(j_decompress_ptr) {}
 
 } // extern "C"
 
@@ -79,9 +145,17 @@ bool readHeader(Session *s, const unsigned char *data, unsigned long size, std::
   s->created = true;
   s->cinfo.mem->max_memory_to_use = maxMemory;
   s->cinfo.progress = &s->progress.pub;
-  if (file)
-    jpeg_stdio_src(&s->cinfo, file);
-  else
+  if (file) {
+    s->source.file = file;
+    s->source.pub.init_source = initFileSource;
+    s->source.pub.fill_input_buffer = fillFileBuffer;
+    s->source.pub.skip_input_data = skipFileData;
+    s->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    s->source.pub.term_source = termFileSource;
+    s->source.pub.bytes_in_buffer = 0;
+    s->source.pub.next_input_byte = nullptr;
+    s->cinfo.src = &s->source.pub;
+  } else
     jpeg_mem_src(&s->cinfo, data, size);
   jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&s->cinfo, TRUE);
@@ -92,6 +166,12 @@ bool prepareOutput(Session *s, unsigned scaleNum, bool cmyk) {
   if (setjmp(s->err.jump)) return false;
   s->cinfo.scale_num = scaleNum;
   s->cinfo.scale_denom = 8;
+  if (scaleNum < 8) {
+    // Decoded at a reduced scale only to be averaged down further: the fast integer DCT and
+    // plain upsampling make no difference that survives, and cost less.
+    s->cinfo.dct_method = JDCT_IFAST;
+    s->cinfo.do_fancy_upsampling = FALSE;
+  }
   s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_calc_output_dimensions(&s->cinfo);
   return true;
@@ -102,8 +182,10 @@ inline unsigned char mul255(unsigned a, unsigned b) {
   return static_cast<unsigned char>((t + (t >> 8)) >> 8);
 }
 
-// Decodes every row into bits (output_width x output_height, 4 bytes a pixel, B G R A).
-bool decodeRows(Session *s, unsigned char *bits, std::size_t stride, bool cmyk, bool inverted) {
+// Decodes every row into the scaler (output_width x output_height, B G R A rows). Rows the
+// data no longer reaches (a file cut short) come out mid-grey, as libjpeg would decode them, but
+// without decoding them.
+bool decodeRows(Session *s, unsigned char *row, BoxScaler *scaler, bool cmyk, bool inverted) {
   if (setjmp(s->err.jump)) return false;
   jpeg_start_decompress(&s->cinfo);
   const JDIMENSION width = s->cinfo.output_width;
@@ -114,26 +196,40 @@ bool decodeRows(Session *s, unsigned char *bits, std::size_t stride, bool cmyk, 
       return false;
     }
   }
+  const bool oneScan = !jpeg_has_multiple_scans(&s->cinfo);
+  const JDIMENSION rowsPerBlockRow =
+      JDIMENSION(s->cinfo.max_v_samp_factor) * JDIMENSION(s->cinfo.min_DCT_scaled_size);
   while (s->cinfo.output_scanline < s->cinfo.output_height) {
-    unsigned char *out = bits + stride * s->cinfo.output_scanline;
-    JSAMPROW row = cmyk ? s->cmykRow : out;
-    if (jpeg_read_scanlines(&s->cinfo, &row, 1) != 1) break;
-    if (!cmyk) continue;
-    // Adobe writes CMYK inverted (0 = full ink); anything else stores ink amounts.
-    for (JDIMENSION x = 0; x < width; ++x) {
-      const unsigned char *p = s->cmykRow + 4 * x;
-      unsigned c = p[0], m = p[1], y = p[2], k = p[3];
-      if (!inverted) {
-        c = 255 - c;
-        m = 255 - m;
-        y = 255 - y;
-        k = 255 - k;
-      }
-      out[4 * x + 0] = mul255(y, k);
-      out[4 * x + 1] = mul255(m, k);
-      out[4 * x + 2] = mul255(c, k);
-      out[4 * x + 3] = 255;
+    const JDIMENSION y = s->cinfo.output_scanline;
+    if ((y & 63) == 0 && s->stop->stop_requested()) {
+      s->stopped = true;
+      return true;
     }
+    // Once the data has ended, the next block row holds nothing more.
+    if (oneScan && s->err.sawEnd && y % rowsPerBlockRow == 0) {
+      scaler->addRows(int(y), int(s->cinfo.output_height), qRgb(128, 128, 128));
+      break;
+    }
+    JSAMPROW in = cmyk ? s->cmykRow : row;
+    if (jpeg_read_scanlines(&s->cinfo, &in, 1) != 1) break;
+    if (cmyk) {
+      // Adobe writes CMYK inverted (0 = full ink); anything else stores ink amounts.
+      for (JDIMENSION x = 0; x < width; ++x) {
+        const unsigned char *p = s->cmykRow + 4 * x;
+        unsigned c = p[0], m = p[1], yy = p[2], k = p[3];
+        if (!inverted) {
+          c = 255 - c;
+          m = 255 - m;
+          yy = 255 - yy;
+          k = 255 - k;
+        }
+        row[4 * x + 0] = mul255(yy, k);
+        row[4 * x + 1] = mul255(m, k);
+        row[4 * x + 2] = mul255(c, k);
+        row[4 * x + 3] = 255;
+      }
+    }
+    scaler->addRow(int(y), reinterpret_cast<const QRgb *>(row), int(width), 0, 1, true);
   }
   return true;
 }
@@ -148,7 +244,10 @@ void destroySession(Session *s) {
 // Owns a Session outside the jump regions and releases it on every return path.
 class SessionGuard {
 public:
-  explicit SessionGuard(int maxScans) : s_(new Session) { initSession(s_, maxScans); }
+  SessionGuard(int maxScans, const std::stop_token *stop) : s_(new Session) {
+    initSession(s_, maxScans);
+    s_->stop = stop;
+  }
   ~SessionGuard() {
     destroySession(s_);
     delete s_;
@@ -274,22 +373,27 @@ JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts) {
     result.error = failure(s);
     return result;
   }
-  QImage decoded(int(s->cinfo.output_width), int(s->cinfo.output_height), QImage::Format_RGB32);
-  if (decoded.isNull()) {
+  // Rows go straight into a scaler of the target size: the decoded picture is never held whole.
+  const QSize output(int(s->cinfo.output_width), int(s->cinfo.output_height));
+  BoxScaler scaler(output, workingSize(output, storedTarget.boundedTo(output)));
+  std::vector<unsigned char> row(std::size_t(output.width()) * 4);
+  if (!scaler.ok()) {
     result.error = QStringLiteral("There is not enough memory to decode the picture.");
     return result;
   }
-  if (!decodeRows(s, decoded.bits(), std::size_t(decoded.bytesPerLine()), cmyk,
-                  s->cinfo.saw_Adobe_marker != 0)) {
+  if (!decodeRows(s, row.data(), &scaler, cmyk, s->cinfo.saw_Adobe_marker != 0)) {
     result.error = failure(s);
     return result;
   }
+  if (s->stopped) {
+    result.error = QLatin1String(kCancelledError);
+    return result;
+  }
 
-  decoded = orient(decoded, orientation);
+  QImage decoded = orient(scaler.result(), orientation);
   if (decoded.size() != target)
     decoded = decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (decoded.format() != QImage::Format_RGB32)
-    decoded = decoded.convertToFormat(QImage::Format_RGB32);
+  decoded = decoded.convertToFormat(QImage::Format_RGB32);
   result.image = std::move(decoded);
   return result;
 }
@@ -298,7 +402,7 @@ JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts) {
 
 JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
   if (bytes.isEmpty()) return {QImage(), QStringLiteral("The JPEG data is empty."), QSize()};
-  SessionGuard guard(opts.maxScans);
+  SessionGuard guard(opts.maxScans, &opts.stop);
   Session *s = guard.get();
   const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
   if (!readHeader(s, data, static_cast<unsigned long>(bytes.size()), nullptr, opts.maxMemory))
@@ -308,7 +412,7 @@ JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
 
 JpegResult decodeJpegFile(std::FILE *file, JpegOptions opts) {
   if (!file) return {QImage(), QStringLiteral("The JPEG file cannot be read."), QSize()};
-  SessionGuard guard(opts.maxScans);
+  SessionGuard guard(opts.maxScans, &opts.stop);
   Session *s = guard.get();
   if (!readHeader(s, nullptr, 0, file, opts.maxMemory)) return {QImage(), failure(s), QSize()};
   return decodeAfterHeader(s, opts);

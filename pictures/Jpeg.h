@@ -3,6 +3,8 @@
 // JPEG decoding through libjpeg(-turbo). Every failure comes back as a message; nothing in here
 // exits the process or lets a libjpeg error escape as a jump through C++ frames.
 
+#include "Format.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <stop_token>
 
 namespace tintwell::pictures {
 
@@ -22,9 +25,13 @@ struct JpegOptions {
   // Computes targetSize from the natural size once the header is read; overrides targetSize.
   std::function<QSize(QSize natural)> targetFor;
   // Pictures with more pixels than this (from the header, before decoding) are refused.
-  std::int64_t maxPixels = 100'000'000;
-  // Working memory libjpeg may use (coefficient buffers of progressive pictures and the like).
-  long maxMemory = 320L * 1024 * 1024;
+  std::int64_t maxPixels = kMaxPicturePixels;
+  // Working memory libjpeg may use for its whole-picture buffers (the coefficients a progressive
+  // or multi-scan picture keeps until its last scan): the load's budget. A picture that needs
+  // more is refused, whatever its pixel count.
+  long maxMemory = long(kLoadMemoryBudget);
+  // Decoding stops between rows when this is requested; the result is then an error.
+  std::stop_token stop;
   // Progressive pictures with more scans than this are refused (decompression bombs).
   int maxScans = 1000;
   bool applyExifOrientation = true;

@@ -1,6 +1,8 @@
 #include "Metafile.h"
 
+#include "Fd.h"
 #include "Fit.h"
+#include "Format.h"
 #include "Picture.h"
 
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,22 +25,6 @@
 
 namespace tintwell::pictures {
 namespace {
-
-class Fd {
-public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(const Fd &) = delete;
-  Fd &operator=(const Fd &) = delete;
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
-private:
-  int fd_;
-};
 
 long long nowMs() {
   timespec ts{};
@@ -85,7 +72,7 @@ struct Outcome {
 // How often a running helper is checked for a stop request.
 constexpr int kStopPollMs = 20;
 
-Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &input,
+Outcome run(const QString &helper, const QList<QByteArray> &arguments, const QByteArray &input,
             const MetafileLimits &limits, const std::stop_token &stop) {
   Outcome o;
   Fd in(inputFile(input));
@@ -96,8 +83,10 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
   Fd errRead(errPipe[0]), errWrite(errPipe[1]);
 
   const QByteArray program = QFile::encodeName(helper);
-  char *const argv[] = {const_cast<char *>(program.constData()),
-                        const_cast<char *>(ratio.constData()), nullptr};
+  std::vector<char *> argv{const_cast<char *>(program.constData())};
+  for (const QByteArray &a : arguments)
+    argv.push_back(const_cast<char *>(a.constData()));
+  argv.push_back(nullptr);
   const rlimit as{limits.addressSpace, limits.addressSpace};
   const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
   const rlimit none{0, 0};
@@ -111,7 +100,7 @@ Outcome run(const QString &helper, const QByteArray &ratio, const QByteArray &in
     setrlimit(RLIMIT_AS, &as);
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_CORE, &none);
-    execv(argv[0], argv);
+    execv(argv[0], argv.data());
     _exit(127);
   }
   o.started = true;
@@ -178,6 +167,52 @@ QString firstLine(const QByteArray &text) {
 
 } // namespace
 
+namespace {
+
+// The outcome of one helper run as an error for the user; empty when it ended well.
+QString runError(const Outcome &o, const std::stop_token &stop) {
+  if (!o.started)
+    return QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
+  if (o.cancelled || stop.stop_requested()) return QLatin1String(kCancelledError);
+  if (o.timedOut) return QStringLiteral("The metafile took too long to render and was given up.");
+  if (o.tooMuchOutput)
+    return QStringLiteral("The metafile renderer returned an implausibly large picture.");
+  if (WIFSIGNALED(o.status))
+    return QStringLiteral("The metafile is damaged: rendering it failed (signal %1).")
+        .arg(WTERMSIG(o.status));
+  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) {
+    const QString reason = firstLine(o.err);
+    return reason.endsWith(u'.') && WEXITSTATUS(o.status) == 1
+               ? reason
+               : QStringLiteral("The metafile could not be rendered.");
+  }
+  return {};
+}
+
+// "TWMF" and `count` numbers (each 0..32768) on the first line of the helper's output.
+bool parseHeader(const QByteArray &out, int count, int *values, qsizetype *headerEnd) {
+  const qsizetype newline = out.indexOf('\n');
+  const QList<QByteArray> fields = out.left(newline).split(' ');
+  bool ok = newline > 0 && fields.size() == count + 1 && fields[0] == "TWMF";
+  for (int i = 0; ok && i < count; ++i) {
+    values[i] = fields[i + 1].toInt(&ok);
+    ok = ok && values[i] >= 0 && values[i] <= kMaxMetafileSide;
+  }
+  *headerEnd = newline + 1;
+  return ok;
+}
+
+QString frameError(FrameStatus status) {
+  switch (status) {
+  case FrameStatus::TooLarge: return QStringLiteral("The metafile's frame is implausibly large.");
+  case FrameStatus::NoResolution:
+    return QStringLiteral("The metafile's header gives no resolution.");
+  default: return QStringLiteral("The data is not a Windows metafile.");
+  }
+}
+
+} // namespace
+
 MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
                               qreal devicePixelRatio, const MetafileLimits &limits,
                               std::stop_token stop) {
@@ -186,57 +221,51 @@ MetafileRender renderMetafile(const QString &helper, const QByteArray &bytes,
     r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer is missing.");
     return r;
   }
-  const QByteArray ratio = QByteArray::number(devicePixelRatio, 'g', 6);
-  const Outcome o = run(helper, ratio, bytes, limits, stop);
-  if (!o.started) {
-    r.error = QStringLiteral("Metafiles cannot be shown: the metafile renderer could not start.");
-    return r;
+  const QString garbage = QStringLiteral("The metafile renderer returned garbage.");
+  // The natural size from the header; a plain WMF's only from the helper, which measures it.
+  const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+  MetafileFrame frame = metafileFrame(data, std::size_t(bytes.size()));
+  if (frame.status == FrameStatus::Unknown) {
+    const Outcome measured = run(helper, {QByteArrayLiteral("--measure")}, bytes, limits, stop);
+    r.error = runError(measured, stop);
+    if (!r.error.isEmpty()) return r;
+    int v[2] = {};
+    qsizetype end = 0;
+    if (!parseHeader(measured.out, 2, v, &end) || end != measured.out.size()) {
+      r.error = garbage;
+      return r;
+    }
+    frame = checkedFrame(v[0], v[1]);
   }
-  if (o.cancelled || stop.stop_requested()) {
-    r.error = QLatin1String(kCancelledError);
-    return r;
-  }
-  if (o.timedOut) {
-    r.error = QStringLiteral("The metafile took too long to render and was given up.");
-    return r;
-  }
-  if (o.tooMuchOutput) {
-    r.error = QStringLiteral("The metafile renderer returned an implausibly large picture.");
-    return r;
-  }
-  if (WIFSIGNALED(o.status)) {
-    r.error = QStringLiteral("The metafile is damaged: rendering it failed (signal %1).")
-                  .arg(WTERMSIG(o.status));
-    return r;
-  }
-  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0) {
-    const QString reason = firstLine(o.err);
-    r.error = reason.endsWith(u'.') && WEXITSTATUS(o.status) == 1
-                  ? reason
-                  : QStringLiteral("The metafile could not be rendered.");
+  if (frame.status != FrameStatus::Known) {
+    r.error = frameError(frame.status);
     return r;
   }
 
+  // The raster is worked out here, once, and the helper draws exactly that.
+  const FitSize raster = rasterSize(fitToBox(frame.natural.width, frame.natural.height),
+                                    saneDevicePixelRatio(devicePixelRatio));
+  const Outcome o =
+      run(helper, {QByteArray::number(raster.width), QByteArray::number(raster.height)}, bytes,
+          limits, stop);
+  r.error = runError(o, stop);
+  if (!r.error.isEmpty()) return r;
+
   // "TWMF naturalW naturalH rasterW rasterH\n" then PNG data.
-  const qsizetype newline = o.out.indexOf('\n');
-  const QList<QByteArray> fields = o.out.left(newline).split(' ');
-  bool ok = newline > 0 && fields.size() == 5 && fields[0] == "TWMF";
   int v[4] = {};
-  for (int i = 0; ok && i < 4; ++i) {
-    v[i] = fields[i + 1].toInt(&ok);
-    ok = ok && v[i] >= 0 && v[i] <= 1 << 15;
-  }
-  const FitSize fit = fitToBox(v[0], v[1]);
-  const QSize raster(qRound(fit.width * devicePixelRatio), qRound(fit.height * devicePixelRatio));
-  if (!ok || raster != QSize(v[2], v[3])) {
-    r.error = QStringLiteral("The metafile renderer returned garbage.");
+  qsizetype end = 0;
+  if (!parseHeader(o.out, 4, v, &end) ||
+      QSize(v[0], v[1]) != QSize(frame.natural.width, frame.natural.height) ||
+      QSize(v[2], v[3]) != QSize(raster.width, raster.height)) {
+    r.error = garbage;
     return r;
   }
   r.natural = QSize(v[0], v[1]);
-  if (raster.isEmpty()) return r;
+  if (raster.width <= 0 || raster.height <= 0) return r;
   QImage image;
-  if (!image.loadFromData(o.out.mid(newline + 1), "PNG") || image.size() != raster) {
-    r.error = QStringLiteral("The metafile renderer returned garbage.");
+  if (!image.loadFromData(o.out.mid(end), "PNG") ||
+      image.size() != QSize(raster.width, raster.height)) {
+    r.error = garbage;
     return r;
   }
   r.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -7,13 +7,15 @@
 #include <QSize>
 #include <QString>
 
+#include "Format.h"
+
 #include <stop_token>
 
 namespace tintwell::pictures {
 
 struct MetafileLimits {
   int timeoutMs = 5000;
-  unsigned long addressSpace = 512ul << 20;
+  unsigned long addressSpace = kHelperAddressSpace;
   unsigned cpuSeconds = 5;
   qsizetype maxOutput = 32 << 20;
 };

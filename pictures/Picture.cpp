@@ -1,8 +1,12 @@
 #include "Picture.h"
 
+#include "Fd.h"
 #include "Fit.h"
+#include "Format.h"
 #include "Jpeg.h"
 #include "Metafile.h"
+#include "Stream.h"
+#include "Transparency.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -21,12 +25,8 @@
 namespace tintwell::pictures {
 namespace {
 
-// Decoded pictures bigger than this (in MB) are refused by Qt's readers.
-constexpr int kAllocationLimitMb = 160;
-// Pictures the readers decode whole are refused above this many pixels (as their header announces
-// them, before decoding): a few hundred bytes of bitmap can announce 12 by 2 million pixels, and
-// decoding, keying and scaling such a picture takes seconds and several copies of its size.
-constexpr qint64 kMaxReaderPixels = 12'000'000;
+// What Qt's readers (icons, GIF, WebP, SVG: formats read whole) may allocate for one picture.
+constexpr int kAllocationLimitMb = int(kLoadMemoryBudget >> 20) / 2;
 constexpr int kMaxIconEntries = 64;
 
 QString &helperOverride() {
@@ -45,7 +45,7 @@ struct FileBytes {
 // file, not empty, not over the size cap. Opening never blocks (a FIFO or a
 // device is refused, not waited on).
 struct OpenFile {
-  int fd = -1;
+  Fd fd;
   qint64 size = 0;
   QString error;
 };
@@ -57,8 +57,8 @@ OpenFile openPictureFile(const QString &path) {
     return f;
   }
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     const int e = errno;
     if (e == ENOENT || e == ENOTDIR)
       f.error = QStringLiteral("The file does not exist.");
@@ -72,7 +72,7 @@ OpenFile openPictureFile(const QString &path) {
     return f;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(fd.get(), &st) != 0) {
     f.error = QStringLiteral("The file cannot be read.");
   } else if (S_ISDIR(st.st_mode)) {
     f.error = QStringLiteral("It is a folder, not a picture file.");
@@ -80,26 +80,32 @@ OpenFile openPictureFile(const QString &path) {
     f.error = QStringLiteral("It is not a regular file (a device, pipe or socket).");
   } else if (st.st_size == 0) {
     f.error = QStringLiteral("The file is empty.");
-  } else if (st.st_size > kMaxPictureFileSize) {
-    f.error = QStringLiteral("The file is too large (%1 MB; pictures of up to %2 MB are shown).")
-                  .arg(st.st_size >> 20)
-                  .arg(kMaxPictureFileSize >> 20);
   } else {
-    f.fd = fd;
+    f.fd = std::move(fd);
     f.size = st.st_size;
-    return f;
   }
-  ::close(fd);
   return f;
+}
+
+QString tooLargeToReadWhole(qint64 size) {
+  return QStringLiteral(
+             "The file is too large (%1 MB; pictures of this kind are shown up to %2 MB).")
+      .arg(size >> 20)
+      .arg(kMaxWholeReadFileSize >> 20);
 }
 
 // Reads the whole of an opened file and closes it.
 FileBytes readAll(OpenFile &file) {
   FileBytes f;
+  if (file.size > kMaxWholeReadFileSize) {
+    f.error = tooLargeToReadWhole(file.size);
+    return f;
+  }
   f.bytes.resize(qsizetype(file.size));
   qsizetype got = 0;
   while (got < f.bytes.size()) {
-    const ssize_t n = ::read(file.fd, f.bytes.data() + got, std::size_t(f.bytes.size() - got));
+    const ssize_t n =
+        ::read(file.fd.get(), f.bytes.data() + got, std::size_t(f.bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.error = QStringLiteral("The file cannot be read: %1.")
@@ -114,58 +120,22 @@ FileBytes readAll(OpenFile &file) {
     f.bytes.truncate(got);
     if (f.bytes.isEmpty()) f.error = QStringLiteral("The file is empty.");
   }
-  ::close(file.fd);
-  file.fd = -1;
+  file.fd.reset();
   return f;
 }
 
-// Whether an opened file starts like JPEG data.
-bool startsAsJpeg(const OpenFile &file) {
-  unsigned char head[3] = {};
+// The format of an opened file, from its first bytes.
+Format sniffFile(const OpenFile &file) {
+  unsigned char head[kSniffBytes];
   ssize_t n;
   do {
-    n = ::pread(file.fd, head, sizeof head, 0);
+    n = ::pread(file.fd.get(), head, sizeof head, 0);
   } while (n < 0 && errno == EINTR);
-  return n == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+  return n > 0 ? sniff(head, std::size_t(n)) : Format::Unknown;
 }
 
-enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Emf, Wmf, Unknown };
-
-quint32 le32(const QByteArray &b, qsizetype at) {
-  return quint32(quint8(b[at])) | quint32(quint8(b[at + 1])) << 8 |
-         quint32(quint8(b[at + 2])) << 16 | quint32(quint8(b[at + 3])) << 24;
-}
-quint16 le16(const QByteArray &b, qsizetype at) {
-  return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
-bool looksLikeSvg(const QByteArray &b) {
-  QByteArray head = b.left(4096);
-  if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
-  head = head.trimmed();
-  if (!head.startsWith('<')) return false;
-  return head.contains("<svg");
-}
-
-// Tells the format from the first bytes; the file name plays no part.
-Format sniff(const QByteArray &b) {
-  const auto n = b.size();
-  if (n >= 3 && b.startsWith("\xFF\xD8\xFF")) return Format::Jpeg;
-  if (n >= 14 && b.startsWith("BM")) return Format::Bmp;
-  if (n >= 6 && le16(b, 0) == 0 && (le16(b, 2) == 1 || le16(b, 2) == 2) && le16(b, 4) > 0)
-    return le16(b, 2) == 1 ? Format::Ico : Format::Cur;
-  if (n >= 8 && b.startsWith("\x89PNG\r\n\x1A\n")) return Format::Png;
-  if (n >= 6 && (b.startsWith("GIF87a") || b.startsWith("GIF89a"))) return Format::Gif;
-  if (n >= 12 && b.startsWith("RIFF") && b.mid(8, 4) == "WEBP") return Format::WebP;
-  if (n >= 4 && (b.startsWith("II*\0") || b.startsWith(QByteArray("MM\0*", 4))))
-    return Format::Tiff;
-  if (n >= 44 && le32(b, 0) == 1 && le32(b, 40) == 0x464D4520) return Format::Emf;
-  if (n >= 4 && le32(b, 0) == 0x9AC6CDD7) return Format::Wmf;
-  if (n >= 18 && (le16(b, 0) == 1 || le16(b, 0) == 2) && le16(b, 2) == 9 &&
-      (le16(b, 4) == 0x0100 || le16(b, 4) == 0x0300))
-    return Format::Wmf;
-  if (looksLikeSvg(b)) return Format::Svg;
-  return Format::Unknown;
+Format sniffBytes(const QByteArray &b) {
+  return sniff(reinterpret_cast<const unsigned char *>(b.constData()), std::size_t(b.size()));
 }
 
 struct ReaderFormat {
@@ -175,13 +145,13 @@ struct ReaderFormat {
 };
 
 constexpr ReaderFormat kReaderFormats[] = {
-    {Format::Bmp, "bmp", "bitmap"}, {Format::Ico, "ico", "icon"}, {Format::Cur, "cur", "cursor"},
-    {Format::Png, "png", "PNG"},    {Format::Gif, "gif", "GIF"},  {Format::WebP, "webp", "WebP"},
-    {Format::Tiff, "tiff", "TIFF"}, {Format::Svg, "svg", "SVG"},
+    {Format::Ico, "ico", "icon"},   {Format::Cur, "cur", "cursor"}, {Format::Gif, "gif", "GIF"},
+    {Format::WebP, "webp", "WebP"}, {Format::Svg, "svg", "SVG"},
 };
 
 QSize deviceSize(QSize fitted, qreal ratio) {
-  return QSize(qRound(fitted.width() * ratio), qRound(fitted.height() * ratio));
+  const FitSize s = rasterSize(FitSize{fitted.width(), fitted.height()}, ratio);
+  return QSize(s.width, s.height);
 }
 
 QSize toQSize(FitSize f) {
@@ -191,32 +161,15 @@ QSize toQSize(FitSize f) {
 // The readers' own wording is technical ("Unable to read image data"); say it plainly.
 QString readerError(const QImageReader &reader, const char *title) {
   if (reader.error() == QImageReader::InvalidDataError &&
-      reader.errorString().contains(QLatin1String("allocation"), Qt::CaseInsensitive))
-    return QStringLiteral("The picture is too large to show.");
-  return QStringLiteral("The %1 picture is damaged or unsupported.").arg(QLatin1String(title));
-}
-
-// BMP's bit count, for the monochrome rule; 0 when the header is not readable.
-int bitmapBitCount(const QByteArray &b) {
-  if (b.size() < 30) return 0;
-  const quint32 headerSize = le32(b, 14);
-  if (headerSize == 12 && b.size() >= 26) return le16(b, 24); // OS/2 core header
-  return le16(b, 28);
-}
-
-// The bitmap rule: the colour of the bottom-left pixel (white for monochrome bitmaps) is
-// transparent everywhere.
-QImage keyOutBitmap(const QImage &decoded, bool monochrome) {
-  QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
-  if (image.isNull() || image.width() == 0 || image.height() == 0) return image;
-  const QRgb key = monochrome ? qRgb(255, 255, 255) : image.pixel(0, image.height() - 1);
-  const QRgb keyRgb = key & 0x00FFFFFF;
-  for (int y = 0; y < image.height(); ++y) {
-    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if ((row[x] & 0x00FFFFFF) == keyRgb) row[x] = 0;
+      reader.errorString().contains(QLatin1String("allocation"), Qt::CaseInsensitive)) {
+    const QSize s = reader.size();
+    return QStringLiteral("The %1 picture is too large to decode within the memory limit (%2 by %3 "
+                          "pixels).")
+        .arg(QLatin1String(title))
+        .arg(s.width())
+        .arg(s.height());
   }
-  return image;
+  return QStringLiteral("The %1 picture is damaged or unsupported.").arg(QLatin1String(title));
 }
 
 LoadResult fail(const QString &error) {
@@ -239,8 +192,9 @@ LoadedPicture finish(QImage image, QSize natural, PictureKind kind, qreal ratio)
   return p;
 }
 
-JpegOptions jpegOptionsFor(qreal ratio) {
+JpegOptions jpegOptionsFor(qreal ratio, const std::stop_token &stop) {
   JpegOptions opts;
+  opts.stop = stop;
   opts.targetFor = [ratio](QSize natural) {
     // A side that fits to nothing still decodes (the file is checked); the image is dropped.
     const QSize s = deviceSize(toQSize(fitToBox(natural.width(), natural.height())), ratio);
@@ -254,12 +208,12 @@ LoadResult jpegLoaded(JpegResult r, qreal ratio) {
   return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Jpeg, ratio), {}};
 }
 
-LoadResult loadJpeg(const QByteArray &bytes, qreal ratio) {
-  return jpegLoaded(decodeJpeg(bytes, jpegOptionsFor(ratio)), ratio);
+LoadResult loadJpeg(const QByteArray &bytes, qreal ratio, const std::stop_token &stop) {
+  return jpegLoaded(decodeJpeg(bytes, jpegOptionsFor(ratio, stop)), ratio);
 }
 
 qreal saneRatio(qreal ratio) {
-  return ratio >= 0.25 && ratio <= 8.0 ? ratio : 1.0;
+  return saneDevicePixelRatio(ratio);
 }
 
 LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, qreal ratio) {
@@ -293,37 +247,42 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   }
 
   const QSize announced = reader.size();
-  if (format.format != Format::Svg && announced.isValid() &&
-      qint64(announced.width()) * announced.height() > kMaxReaderPixels)
-    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
-                    .arg(announced.width())
-                    .arg(announced.height()));
-  if (format.format == Format::Svg) {
-    // Vector: render straight at the shown size.
-    if (!announced.isValid() || announced.isEmpty())
-      return fail(QStringLiteral("The SVG picture is damaged or gives no size."));
-    const QSize target =
-        deviceSize(toQSize(fitToBox(announced.width(), announced.height())), ratio);
-    if (!target.isEmpty()) reader.setScaledSize(target);
-    QImage image;
-    if (!target.isEmpty() && !reader.read(&image)) return fail(readerError(reader, format.title));
-    return LoadResult{finish(std::move(image), announced, PictureKind::Other, ratio), {}};
-  }
-
+  if (announced.isValid() && qint64(announced.width()) * announced.height() > kMaxPicturePixels)
+    return fail(tooManyPixels(announced.width(), announced.height()));
+  if (format.format == Format::Svg && (!announced.isValid() || announced.isEmpty()))
+    return fail(QStringLiteral("The SVG picture is damaged or gives no size."));
+  // SVG renders straight at the shown size; WebP's reader scales while it decodes.
+  const QSize target =
+      announced.isValid()
+          ? deviceSize(toQSize(fitToBox(announced.width(), announced.height())), ratio)
+          : QSize();
+  if (target.isValid() && !target.isEmpty() && reader.supportsOption(QImageIOHandler::ScaledSize))
+    reader.setScaledSize(target);
   QImage image;
+  if (format.format == Format::Svg && target.isEmpty())
+    return LoadResult{finish(std::move(image), announced, PictureKind::Other, ratio), {}};
   if (!reader.read(&image)) return fail(readerError(reader, format.title));
-  const QSize natural = image.size();
-  // Not every header announces its size (an OS/2 bitmap header did not): checked again here,
-  // before the copies that keying and scaling make.
-  if (qint64(natural.width()) * natural.height() > kMaxReaderPixels)
-    return fail(QStringLiteral("The picture is too large (%1 by %2 pixels).")
-                    .arg(natural.width())
-                    .arg(natural.height()));
-  if (format.format == Format::Bmp) {
-    image = keyOutBitmap(image, bitmapBitCount(bytes) == 1);
-    return LoadResult{finish(std::move(image), natural, PictureKind::Bitmap, ratio), {}};
-  }
+  const QSize natural = announced.isValid() ? announced : image.size();
   return LoadResult{finish(std::move(image), natural, PictureKind::Other, ratio), {}};
+}
+
+LoadResult streamed(ByteSource &source, Format format, qreal ratio, const std::stop_token &stop) {
+  const TargetFor target = [ratio](QSize natural) {
+    // A side that fits to nothing still decodes (the file is checked); the image is dropped.
+    return deviceSize(toQSize(fitToBox(natural.width(), natural.height())), ratio)
+        .expandedTo(QSize(1, 1));
+  };
+  StreamResult r = format == Format::Bmp   ? decodeBmp(source, target, stop)
+                   : format == Format::Png ? decodePng(source, target, stop)
+                                           : decodeTiff(source, target, stop);
+  if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
+  if (!r.error.isEmpty()) return fail(r.error);
+  const PictureKind kind = format == Format::Bmp ? PictureKind::Bitmap : PictureKind::Other;
+  return LoadResult{finish(std::move(r.image), r.natural, kind, ratio), {}};
+}
+
+bool isStreamed(Format format) {
+  return format == Format::Bmp || format == Format::Png || format == Format::Tiff;
 }
 
 LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePixelRatio,
@@ -355,16 +314,20 @@ LoadResult loadPicture(const QString &path, qreal devicePixelRatio, std::stop_to
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
   OpenFile file = openPictureFile(path);
   if (!file.error.isEmpty()) return fail(file.error);
-  if (startsAsJpeg(file)) {
+  const Format format = sniffFile(file);
+  if (isStreamed(format)) {
+    // Read a block at a time as the rows decode; the file is never held whole.
+    FdSource source(file.fd.get(), file.size);
+    return streamed(source, format, saneRatio(devicePixelRatio), stop);
+  }
+  if (format == Format::Jpeg) {
     // JPEG data streams through the decoder, so a large photo's compressed
     // data is never held whole; it is still read once, front to back.
-    std::FILE *stream = ::fdopen(file.fd, "rb");
-    if (!stream) {
-      ::close(file.fd);
-      return fail(QStringLiteral("The file cannot be read."));
-    }
+    std::FILE *stream = ::fdopen(file.fd.get(), "rb");
+    if (!stream) return fail(QStringLiteral("The file cannot be read."));
+    file.fd.release(); // the stream owns it now
     const qreal ratio = saneRatio(devicePixelRatio);
-    LoadResult result = jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio)), ratio);
+    LoadResult result = jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio, stop)), ratio);
     std::fclose(stream);
     return result;
   }
@@ -384,13 +347,14 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
                                         const std::stop_token &stop) {
   devicePixelRatio = saneRatio(devicePixelRatio);
   if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
-  if (bytes.size() > kMaxPictureFileSize)
-    return fail(QStringLiteral("The file is too large (pictures of up to %1 MB are shown).")
-                    .arg(kMaxPictureFileSize >> 20));
-
-  const Format format = sniff(bytes);
+  const Format format = sniffBytes(bytes);
+  if (isStreamed(format)) {
+    MemorySource source(bytes);
+    return streamed(source, format, devicePixelRatio, stop);
+  }
+  if (bytes.size() > kMaxWholeReadFileSize) return fail(tooLargeToReadWhole(bytes.size()));
   switch (format) {
-  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio);
+  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop);
   case Format::Emf:
   case Format::Wmf: return loadMetafile(bytes, devicePixelRatio, stop);
   case Format::Unknown:

@@ -46,9 +46,6 @@ inline constexpr char kCancelledError[] = "The load was cancelled.";
 // The open dialog's file-type list: all pictures together first, then one entry per format.
 QString openDialogFilter();
 
-// Files larger than this are refused before reading.
-inline constexpr qint64 kMaxPictureFileSize = 64LL * 1024 * 1024;
-
 // Where the metafile helper (tintwell-metafile) is: beside the running program
 // in a build tree, in libexec/tintwell once installed. Tests point it elsewhere;
 // an empty path restores the default.

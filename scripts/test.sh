@@ -2,7 +2,8 @@
 # Installs what is missing (test tools too), builds everything with warnings
 # as errors and runs every test through CTest; then runs the same tests again
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, and gives each
-# fuzz target a short run. Exits non-zero on any failure.
+# fuzz target a fixed number of inputs from a fixed seed. Exits non-zero on any
+# failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -21,6 +22,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build/asan -j "$jobs"
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-# 3. Each fuzz target for 15 seconds (scripts/fuzz.sh runs them for longer).
+# 3. Each fuzz target on a fixed number of inputs from a fixed seed, never for a
+#    time (scripts/fuzz.sh fuzzes open-ended).
 scripts/fuzz.sh --build-only
 ctest --test-dir build/fuzz --output-on-failure -j "$jobs"

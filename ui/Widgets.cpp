@@ -1,5 +1,7 @@
 #include "Widgets.h"
 
+#include "Transparency.h"
+
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -106,14 +108,7 @@ void PictureButton::setGlyph(const QImage &glyph) {
     setIcon(QIcon());
     return;
   }
-  QImage keyed = glyph.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = keyed.pixel(0, keyed.height() - 1);
-  for (int y = 0; y < keyed.height(); ++y) {
-    auto *line = reinterpret_cast<QRgb *>(keyed.scanLine(y));
-    for (int x = 0; x < keyed.width(); ++x)
-      if (line[x] == key) line[x] = 0;
-  }
-  setIcon(QIcon(QPixmap::fromImage(keyed)));
+  setIcon(QIcon(QPixmap::fromImage(pictures::withBottomLeftKeyedOut(glyph))));
 }
 
 void PictureButton::paintEvent(QPaintEvent *) {

@@ -1,12 +1,13 @@
 #include "Render.h"
 
-#include "Fit.h"
+#include "Format.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <emf2svg.h>
@@ -18,7 +19,7 @@
 namespace tintwell::metafile {
 namespace {
 
-constexpr int kMaxNatural = 1 << 15; // larger frames are refused
+using namespace tintwell::pictures;
 
 [[noreturn]] void fail(const char *reason) {
   throw Failure{reason};
@@ -40,61 +41,35 @@ struct FreeDeleter {
   void operator()(char *p) const { std::free(p); }
 };
 
-std::uint32_t u32(const std::vector<unsigned char> &d, std::size_t at) {
-  return std::uint32_t(d[at]) | std::uint32_t(d[at + 1]) << 8 | std::uint32_t(d[at + 2]) << 16 |
-         std::uint32_t(d[at + 3]) << 24;
-}
-std::int32_t i32(const std::vector<unsigned char> &d, std::size_t at) {
-  return static_cast<std::int32_t>(u32(d, at));
-}
-std::uint16_t u16(const std::vector<unsigned char> &d, std::size_t at) {
-  return std::uint16_t(d[at] | d[at + 1] << 8);
-}
-std::int16_t i16(const std::vector<unsigned char> &d, std::size_t at) {
-  return static_cast<std::int16_t>(u16(d, at));
+// The shared reading of metafile headers works on raw bytes.
+const unsigned char *bytes(const std::vector<unsigned char> &d) {
+  return d.data();
 }
 
-// a * b / c rounded half away from zero, as Windows' MulDiv does.
-long mulDiv(long a, long b, long c) {
-  const long long p = static_cast<long long>(a) * b;
-  const long long q = (std::llabs(p) + c / 2) / c;
-  return static_cast<long>(p < 0 ? -q : q);
-}
-
-bool isEmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 88 && u32(d, 0) == 1 && u32(d, 40) == 0x464D4520;
-}
-
-bool isPlaceableWmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 22 + 18 && u32(d, 0) == 0x9AC6CDD7;
-}
-
-bool isPlainWmf(const std::vector<unsigned char> &d) {
-  return d.size() >= 18 && (u16(d, 0) == 1 || u16(d, 0) == 2) && u16(d, 2) == 9 &&
-         (u16(d, 4) == 0x0100 || u16(d, 4) == 0x0300);
-}
-
-Size checkedNatural(long w, long h) {
-  if (w < 0) w = -w;
-  if (h < 0) h = -h;
-  if (w > kMaxNatural || h > kMaxNatural) fail("The metafile's frame is implausibly large.");
-  return {int(w), int(h)};
+Size checkedNatural(MetafileFrame frame) {
+  switch (frame.status) {
+  case FrameStatus::Known: return {frame.natural.width, frame.natural.height};
+  case FrameStatus::TooLarge: fail("The metafile's frame is implausibly large.");
+  case FrameStatus::NoResolution: fail("The metafile's header gives no resolution.");
+  default: fail("The data is not a Windows metafile.");
+  }
 }
 
 // libemf2svg trusts the sizes and offsets inside an EMF: the header's description and every
 // record must lie inside the data, and the records must end with EMR_EOF.
-void checkEmfStructure(const std::vector<unsigned char> &d) {
+void checkEmfStructure(const std::vector<unsigned char> &data) {
   const char *damaged = "The EMF metafile is damaged or unsupported.";
-  const std::size_t size = d.size();
-  const std::uint32_t headerSize = u32(d, 4);
-  if (headerSize < 88 || headerSize > size) fail(damaged);
-  const std::uint32_t descriptionChars = u32(d, 60), descriptionAt = u32(d, 64);
-  if (descriptionChars != 0 &&
-      (descriptionAt < 88 || descriptionAt > size || descriptionChars > (size - descriptionAt) / 2))
+  const unsigned char *d = bytes(data);
+  const std::size_t size = data.size();
+  const std::uint32_t headerSize = le32(d, 4);
+  if (headerSize < kEmfHeaderSize || headerSize > size) fail(damaged);
+  const std::uint32_t descriptionChars = le32(d, 60), descriptionAt = le32(d, 64);
+  if (descriptionChars != 0 && (descriptionAt < kEmfHeaderSize || descriptionAt > size ||
+                                descriptionChars > (size - descriptionAt) / 2))
     fail(damaged);
   constexpr std::uint32_t kEof = 14;
   for (std::size_t at = 0; at + 8 <= size;) {
-    const std::uint32_t type = u32(d, at), length = u32(d, at + 4);
+    const std::uint32_t type = le32(d, at), length = le32(d, at + 4);
     if (length < 8 || length % 4 != 0 || length > size - at) fail(damaged);
     if (type == kEof) return;
     at += length;
@@ -102,28 +77,39 @@ void checkEmfStructure(const std::vector<unsigned char> &d) {
   fail(damaged);
 }
 
-// The EMF frame (hundredths of a millimetre) at 96 dpi.
-Size emfNatural(const std::vector<unsigned char> &d) {
-  const long left = i32(d, 24), top = i32(d, 28), right = i32(d, 32), bottom = i32(d, 36);
-  return checkedNatural(mulDiv(right - left, 96, 2540), mulDiv(bottom - top, 96, 2540));
+// Where an EMF's frame lies in the SVG that libemf2svg makes of it at its own size. That SVG spans
+// the header's bounds (device units, translated so that the bounds' corner is at 0, 0), while a
+// metafile is shown by its frame (hundredths of a millimetre, turned into device units by the
+// reference device's pixels per millimetre). Drawn by the bounds, a drawing whose bounds reach
+// past its frame comes out too small and off-centre. Empty when the header cannot say.
+struct SvgRect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+SvgRect emfFrameInSvg(const std::vector<unsigned char> &data) {
+  const unsigned char *d = bytes(data);
+  const double boundsLeft = le32s(d, 8), boundsTop = le32s(d, 12);
+  const double frameLeft = le32s(d, 24), frameTop = le32s(d, 28), frameRight = le32s(d, 32),
+               frameBottom = le32s(d, 36);
+  const double devicePixelsX = le32s(d, 72), devicePixelsY = le32s(d, 76);
+  const double millimetresX = le32s(d, 80), millimetresY = le32s(d, 84);
+  if (devicePixelsX <= 0 || devicePixelsY <= 0 || millimetresX <= 0 || millimetresY <= 0) return {};
+  const double perHundredthX = devicePixelsX / (millimetresX * 100);
+  const double perHundredthY = devicePixelsY / (millimetresY * 100);
+  SvgRect r{frameLeft * perHundredthX - boundsLeft, frameTop * perHundredthY - boundsTop,
+            (frameRight - frameLeft) * perHundredthX, (frameBottom - frameTop) * perHundredthY};
+  if (!(r.w > 0 && r.h > 0)) return {};
+  return r;
 }
 
-// The placeable header's bounding box (in units of 1/inch inch) at 96 dpi.
-Size placeableNatural(const std::vector<unsigned char> &d) {
-  const long left = i16(d, 6), top = i16(d, 8), right = i16(d, 10), bottom = i16(d, 12);
-  const long inch = u16(d, 14);
-  if (inch == 0) fail("The metafile's header gives no resolution.");
-  return checkedNatural(mulDiv(right - left, 96, inch), mulDiv(bottom - top, 96, inch));
-}
-
-std::string emfToSvg(std::vector<unsigned char> &d, Size raster) {
+std::string emfToSvg(std::vector<unsigned char> &d) {
   generatorOptions options{};
   options.nameSpace = const_cast<char *>(""); // prefixed output has mismatched closing tags
   options.verbose = false;
   options.emfplus = true;
   options.svgDelimiter = true;
-  options.imgWidth = raster.w;
-  options.imgHeight = raster.h;
+  options.imgWidth = 0; // its own size: the bounds in device units
+  options.imgHeight = 0;
   char *out = nullptr;
   std::size_t length = 0;
   const int ok = emf2svg(reinterpret_cast<char *>(d.data()), d.size(), &out, &length, &options);
@@ -147,8 +133,8 @@ void transparentBegin(wmfAPI *api) {
   std::fill(pixels, pixels + std::size_t(gd->width) * gd->height, 0x7F000000);
 }
 
-template <typename RasterFor>
-Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rasterFor) {
+// Measures the WMF and, given a raster, draws it there.
+Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, std::optional<Size> raster) {
   wmfAPI_Options options{};
   options.function = wmf_gd_function;
   wmfAPI *created = nullptr;
@@ -172,8 +158,10 @@ Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rast
   unsigned w = 0, h = 0;
   if (wmf_display_size(api.get(), &w, &h, 96, 96) != wmf_E_None)
     fail("The WMF metafile gives no size.");
-  result.natural = placeable ? placeableNatural(d) : checkedNatural(long(w), long(h));
-  result.raster = rasterFor(result.natural);
+  result.natural = checkedNatural(placeable ? metafileFrame(bytes(d), d.size())
+                                            : checkedFrame(long(w), long(h)));
+  if (!raster) return result;
+  result.raster = *raster;
   if (result.raster.w <= 0 || result.raster.h <= 0) return result;
   // The page is the drawing's extent, as libwmf's own converters use it.
   gd->bbox = bbox;
@@ -193,8 +181,8 @@ Rendered renderWmf(std::vector<unsigned char> &d, bool placeable, RasterFor rast
   fail("The metafile's drawing could not be rendered.");
 }
 
-// Draws the SVG stretched over the whole raster.
-Surface renderSvg(const std::string &svg, Size raster) {
+// Draws the part `shown` of the SVG (all of it when empty) stretched over the whole raster.
+Surface renderSvg(const std::string &svg, Size raster, SvgRect shown) {
   GError *error = nullptr;
   const std::unique_ptr<RsvgHandle, GObjectDeleter> handle(rsvg_handle_new_from_data(
       reinterpret_cast<const guint8 *>(svg.data()), gsize(svg.size()), &error));
@@ -216,7 +204,9 @@ Surface renderSvg(const std::string &svg, Size raster) {
     fail("There is not enough memory to render the metafile.");
   {
     const std::unique_ptr<cairo_t, CairoDeleter> cr(cairo_create(surface.get()));
-    cairo_scale(cr.get(), raster.w / svgW, raster.h / svgH);
+    if (shown.w <= 0 || shown.h <= 0) shown = {0, 0, svgW, svgH};
+    cairo_scale(cr.get(), raster.w / shown.w, raster.h / shown.h);
+    cairo_translate(cr.get(), -shown.x, -shown.y);
     const RsvgRectangle viewport{0, 0, svgW, svgH};
     if (!rsvg_handle_render_document(handle.get(), cr.get(), &viewport, &error))
       failRendering(error);
@@ -228,23 +218,18 @@ Surface renderSvg(const std::string &svg, Size raster) {
 } // namespace
 
 bool looksLikeMetafile(const std::vector<unsigned char> &data) {
-  return isEmf(data) || isPlaceableWmf(data) || isPlainWmf(data);
+  return metafileFrame(bytes(data), data.size()).status != FrameStatus::NotMetafile;
 }
 
 Inspection inspect(const std::vector<unsigned char> &data) {
-  if (isEmf(data)) {
+  const MetafileFrame frame = metafileFrame(bytes(data), data.size());
+  if (isEmf(bytes(data), data.size())) {
     checkEmfStructure(data);
-    return {Kind::Emf, emfNatural(data)};
+    return {Kind::Emf, checkedNatural(frame)};
   }
-  if (isPlaceableWmf(data)) return {Kind::PlaceableWmf, placeableNatural(data)};
-  if (isPlainWmf(data)) return {Kind::PlainWmf, {0, 0}};
+  if (isPlaceableWmf(bytes(data), data.size())) return {Kind::PlaceableWmf, checkedNatural(frame)};
+  if (frame.status == FrameStatus::Unknown) return {Kind::PlainWmf, {0, 0}};
   fail("The data is not a Windows metafile.");
-}
-
-Size rasterFor(Size natural, double devicePixelRatio) {
-  const auto fit = tintwell::pictures::fitToBox(natural.w, natural.h);
-  return Size{int(std::lround(fit.width * devicePixelRatio)),
-              int(std::lround(fit.height * devicePixelRatio))};
 }
 
 Surface fromGdPixels(const int *pixels, Size raster) {
@@ -270,16 +255,23 @@ Surface fromGdPixels(const int *pixels, Size raster) {
   return surface;
 }
 
-Rendered render(std::vector<unsigned char> &data, double devicePixelRatio) {
+Size measure(std::vector<unsigned char> &data) {
   const Inspection seen = inspect(data);
-  const auto raster = [devicePixelRatio](Size n) { return rasterFor(n, devicePixelRatio); };
+  if (seen.kind != Kind::PlainWmf) return seen.natural;
+  return renderWmf(data, false, std::nullopt).natural;
+}
+
+Rendered render(std::vector<unsigned char> &data, Size raster) {
+  if (raster.w < 0 || raster.h < 0 || raster.w > kMaxRasterSide || raster.h > kMaxRasterSide)
+    fail("The metafile was asked for an implausible raster size.");
+  const Inspection seen = inspect(data);
   if (seen.kind != Kind::Emf) return renderWmf(data, seen.kind == Kind::PlaceableWmf, raster);
 
   Rendered result;
   result.natural = seen.natural;
-  result.raster = raster(result.natural);
+  result.raster = raster;
   if (result.raster.w > 0 && result.raster.h > 0)
-    result.surface = renderSvg(emfToSvg(data, result.raster), result.raster);
+    result.surface = renderSvg(emfToSvg(data), result.raster, emfFrameInSvg(data));
   return result;
 }
 

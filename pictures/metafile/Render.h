@@ -27,7 +27,7 @@ struct Size {
 
 struct Rendered {
   Size natural{};  // the frame at 96 dpi
-  Size raster{};   // fitToBox(natural) x device pixel ratio
+  Size raster{};   // as asked for
   Surface surface; // ARGB32, raster-sized; null when the raster is empty
 };
 
@@ -45,15 +45,20 @@ struct Inspection {
 // (an EMF's records and header fields lie inside the data). Throws Failure.
 Inspection inspect(const std::vector<unsigned char> &data);
 
-// The raster a picture of the given natural size is drawn at: fitToBox x device pixel ratio.
-Size rasterFor(Size natural, double devicePixelRatio);
+// The natural size (the frame at 96 dpi): from the header, or for a plain WMF by playing it
+// through libwmf. Throws Failure.
+Size measure(std::vector<unsigned char> &data);
+
+// The largest raster side the helper draws (the fit box at the largest device pixel ratio).
+inline constexpr int kMaxRasterSide = 1200;
 
 // libwmf's page pixels (7-bit transparency over premultiplied colour, raster.w x raster.h ints)
 // as a cairo ARGB32 surface. Throws Failure when the surface cannot be made.
 Surface fromGdPixels(const int *pixels, Size raster);
 
-// Renders the metafile, transparent where it draws nothing. Throws Failure on anything it cannot
-// show; everything it allocated is released either way. The ratio must be in 0.25..8.
-Rendered render(std::vector<unsigned char> &data, double devicePixelRatio);
+// Renders the metafile stretched over a raster of exactly the given size (the loader works it
+// out), transparent where it draws nothing. Throws Failure on anything it cannot show;
+// everything it allocated is released either way.
+Rendered render(std::vector<unsigned char> &data, Size raster);
 
 } // namespace tintwell::metafile

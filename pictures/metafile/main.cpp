@@ -3,21 +3,26 @@
 // The metafile libraries have a history of memory-safety bugs, so the loader runs this helper
 // in its own process under resource limits and a wall-clock timeout, one file per run.
 //
-//   tintwell-metafile <device-pixel-ratio>
+//   tintwell-metafile <raster width> <raster height>
+//   tintwell-metafile --measure
 //
-// reads the metafile from standard input, works out its natural size (its frame at 96 dpi) and
-// the size the preview shows it at, and writes
+// reads the metafile from standard input and draws it stretched over a raster of exactly the
+// given size (the loader works that size out; the helper never recomputes it), writing
 //
 //   TWMF <natural width> <natural height> <raster width> <raster height>\n<PNG data>
 //
-// to standard output. The raster is transparent where the metafile draws nothing. On failure it
-// writes one line of text naming the reason to standard error and exits with status 1.
+// to standard output, the natural size being the frame at 96 dpi. The raster is transparent
+// where the metafile draws nothing. With --measure it only writes "TWMF <natural width> <natural
+// height>\n" (a plain WMF's size is known only once libwmf has played it). On failure it writes
+// one line of text naming the reason to standard error and exits with status 1.
 
+#include "Format.h"
 #include "Render.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <sys/resource.h>
@@ -25,7 +30,7 @@
 
 namespace {
 
-constexpr std::size_t kMaxInput = 64u << 20;
+constexpr std::size_t kMaxInput = std::size_t(tintwell::pictures::kMaxWholeReadFileSize);
 
 [[noreturn]] void fail(const char *reason) {
   std::fprintf(stderr, "%s\n", reason);
@@ -35,7 +40,7 @@ constexpr std::size_t kMaxInput = 64u << 20;
 void limitSelf() {
   // The loader sets these before starting us too; setting them here keeps a hand-started helper
   // just as contained.
-  const rlimit as{512ul << 20, 512ul << 20};
+  const rlimit as{tintwell::pictures::kHelperAddressSpace, tintwell::pictures::kHelperAddressSpace};
   setrlimit(RLIMIT_AS, &as);
   rlimit cpu{};
   if (getrlimit(RLIMIT_CPU, &cpu) == 0 && (cpu.rlim_cur == RLIM_INFINITY || cpu.rlim_cur > 10)) {
@@ -72,17 +77,35 @@ cairo_status_t writeOut(void *, const unsigned char *data, unsigned int length) 
   return CAIRO_STATUS_SUCCESS;
 }
 
+// A raster side from the command line: digits only, at most kMaxRasterSide.
+bool parseSide(const char *text, int &side) {
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v < 0 || v > tintwell::metafile::kMaxRasterSide)
+    return false;
+  side = int(v);
+  return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   limitSelf();
-  double ratio = argc > 1 ? std::strtod(argv[1], nullptr) : 1.0;
-  if (!(ratio >= 0.25 && ratio <= 8.0)) ratio = 1.0;
+  const bool measureOnly = argc == 2 && std::strcmp(argv[1], "--measure") == 0;
+  tintwell::metafile::Size raster{};
+  if (!measureOnly && (argc != 3 || !parseSide(argv[1], raster.w) || !parseSide(argv[2], raster.h)))
+    fail("usage: tintwell-metafile <raster width> <raster height> | --measure");
 
   std::vector<unsigned char> data = readInput();
   tintwell::metafile::Rendered r;
   try {
-    r = tintwell::metafile::render(data, ratio);
+    if (measureOnly) {
+      const tintwell::metafile::Size natural = tintwell::metafile::measure(data);
+      std::printf("TWMF %d %d\n", natural.w, natural.h);
+      return 0;
+    }
+    r = tintwell::metafile::render(data, raster);
   } catch (const tintwell::metafile::Failure &f) {
     fail(f.reason);
   }

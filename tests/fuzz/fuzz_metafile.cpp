@@ -1,8 +1,9 @@
 // The metafile helper's own reading of a metafile: the kind, the structure checks that guard the
-// metafile libraries, the frame arithmetic and the raster size; and the conversion of libwmf's
-// page pixels. libwmf and libemf2svg themselves are not run here: faults inside them are
-// contained by the helper process (one file per process, under limits), and the picture tests
+// metafile libraries, the frame arithmetic and the raster the loader asks for; and the conversion
+// of libwmf's page pixels. libwmf and libemf2svg themselves are not run here: faults inside them
+// are contained by the helper process (one file per process, under limits), and the picture tests
 // drive the helper on the inputs this target has found.
+#include "Format.h"
 #include "Render.h"
 
 #include <cstdint>
@@ -17,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Inspection seen = inspect(bytes);
     if (seen.natural.w < 0 || seen.natural.h < 0) std::abort();
     for (double ratio : {0.25, 1.0, 8.0}) {
-      const Size raster = rasterFor(seen.natural, ratio);
-      if (raster.w < 0 || raster.h < 0 || raster.w > 1200 || raster.h > 1200) std::abort();
+      const auto raster = tintwell::pictures::rasterSize(
+          tintwell::pictures::fitToBox(seen.natural.w, seen.natural.h), ratio);
+      if (raster.width < 0 || raster.height < 0 || raster.width > kMaxRasterSide ||
+          raster.height > kMaxRasterSide)
+        std::abort();
     }
   } catch (const Failure &f) {
     if (!f.reason || !*f.reason) std::abort();

@@ -1,6 +1,6 @@
 // Every fuzz seed and every input a fuzz target once failed on, through the program's own entry
 // points, in the normal and the sanitizer builds: the seeds load as pictures, the regressions end
-// in a message (metafiles through the real helper process), and nothing crashes.
+// in a picture or a message (metafiles through the real helper process), and nothing crashes.
 #include "Picture.h"
 
 #include <QDir>
@@ -18,7 +18,7 @@ using namespace tintwell::pictures;
 namespace {
 
 struct Input {
-  std::string kind;   // jpeg, picture, metafile
+  std::string kind;   // jpeg, picture, metafile, bmp, png, tiff
   std::string origin; // seeds or regressions
   QString path;
 };
@@ -30,7 +30,7 @@ void PrintTo(const Input &i, std::ostream *os) {
 std::vector<Input> inputs() {
   std::vector<Input> all;
   for (const char *origin : {"seeds", "regressions"})
-    for (const char *kind : {"jpeg", "picture", "metafile"}) {
+    for (const char *kind : {"jpeg", "picture", "metafile", "bmp", "png", "tiff"}) {
       const QDir dir(QStringLiteral(TINTWELL_FUZZ_DIR "/%1/%2").arg(origin, kind));
       for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
         if (!name.startsWith(u'.')) all.push_back({kind, origin, dir.filePath(name)});
@@ -47,8 +47,8 @@ TEST_P(FuzzInput, EndsInAPictureOrAMessage) {
   if (in.origin == "seeds") {
     EXPECT_TRUE(r.picture.has_value()) << r.error.toStdString();
   } else {
-    EXPECT_FALSE(r.picture.has_value());
-    // Refused by our own checks, not by a crash of the helper.
+    // Refused by our own checks, not by a crash of the helper; or shown as far as it goes (a
+    // file cut short).
     EXPECT_FALSE(r.error.contains(QLatin1String("signal"))) << r.error.toStdString();
   }
 }

@@ -2,7 +2,7 @@
 //
 //   make_seeds <folder>
 //
-// fills <folder>/core, <folder>/jpeg, <folder>/picture and <folder>/metafile. The seeds in
+// fills <folder>/core, jpeg, picture, bmp, png, tiff and metafile. The seeds in
 // tests/fuzz/seeds were made with it.
 #include "Fixtures.h"
 
@@ -131,6 +131,43 @@ QByteArray emf() {
   return h + records;
 }
 
+// A 4 by 2 bitmap with a two-colour table, its rows compressed (RLE8 or RLE4).
+QByteArray rleBitmap(bool four) {
+  const QByteArray rows = four ? QByteArray("\x04\x11\x00\x00\x02\x00\x02\x11\x00\x01", 10)
+                               : QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
+  QByteArray b("BM");
+  const quint32 pixelsAt = 14 + 40 + 2 * 4;
+  put32(b, pixelsAt + quint32(rows.size()));
+  put32(b, 0);
+  put32(b, pixelsAt);
+  put32(b, 40), put32(b, 4), put32(b, 2);
+  put16(b, 1), put16(b, four ? 4 : 8);
+  put32(b, four ? 2 : 1); // BI_RLE4 / BI_RLE8
+  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
+  put32(b, 0x000000FF), put32(b, 0x0000FF00); // red, green
+  return b + rows;
+}
+
+// A 4 by 2 bitmap of 16 or 32 bits a pixel with explicit colour masks.
+QByteArray maskedBitmap(bool wide) {
+  QByteArray b("BM");
+  const quint32 stride = wide ? 16 : 8, pixelsAt = 14 + 40 + 12;
+  put32(b, pixelsAt + 2 * stride);
+  put32(b, 0);
+  put32(b, pixelsAt);
+  put32(b, 40), put32(b, 4), put32(b, quint32(-2)); // top-down
+  put16(b, 1), put16(b, wide ? 32 : 16);
+  put32(b, 3); // BI_BITFIELDS
+  put32(b, 2 * stride), put32(b, 2835), put32(b, 2835), put32(b, 0), put32(b, 0);
+  if (wide)
+    put32(b, 0x00FF0000), put32(b, 0x0000FF00), put32(b, 0x000000FF);
+  else
+    put32(b, 0xF800), put32(b, 0x07E0), put32(b, 0x001F); // 5-6-5
+  for (int i = 0; i < 8; ++i)
+    wide ? put32(b, i % 2 ? 0x00FF0000 : 0x000000FF) : put16(b, i % 2 ? 0xF800 : 0x001F);
+  return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -211,6 +248,30 @@ int main(int argc, char **argv) {
   recipe.image = image;
   recipe.quality = 50;
   ok &= write(picture, "picture.jpg", fixtures::encodeJpeg(recipe));
+
+  // The streamed decoders' own seeds.
+  const QString bmp = root.filePath(QStringLiteral("bmp"));
+  ok &= write(bmp, "rgb.bmp", encode(image, "BMP"));
+  ok &= write(bmp, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
+  ok &= write(bmp, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
+  ok &= write(bmp, "alpha.bmp", encode(image.convertToFormat(QImage::Format_ARGB32), "BMP"));
+  ok &= write(bmp, "rle8.bmp", rleBitmap(false));
+  ok &= write(bmp, "rle4.bmp", rleBitmap(true));
+  ok &= write(bmp, "masks16.bmp", maskedBitmap(false));
+  ok &= write(bmp, "masks32.bmp", maskedBitmap(true));
+  const QString png = root.filePath(QStringLiteral("png"));
+  ok &= write(png, "alpha.png", encode(image.convertToFormat(QImage::Format_ARGB32), "PNG"));
+  ok &= write(png, "rgb.png", encode(image, "PNG"));
+  ok &= write(png, "indexed.png", encode(image.convertToFormat(QImage::Format_Indexed8), "PNG"));
+  ok &= write(png, "gray.png", encode(image.convertToFormat(QImage::Format_Grayscale8), "PNG"));
+  ok &= write(png, "deep.png", encode(image.convertToFormat(QImage::Format_RGBA64), "PNG"));
+  ok &= write(png, "mono.png", encode(image.convertToFormat(QImage::Format_Mono), "PNG"));
+  const QString tiff = root.filePath(QStringLiteral("tiff"));
+  ok &= write(tiff, "rgb.tiff", encode(image, "TIFF"));
+  ok &= write(tiff, "alpha.tiff", encode(image.convertToFormat(QImage::Format_ARGB32), "TIFF"));
+  ok &= write(tiff, "indexed.tiff", encode(image.convertToFormat(QImage::Format_Indexed8), "TIFF"));
+  ok &= write(tiff, "mono.tiff", encode(image.convertToFormat(QImage::Format_Mono), "TIFF"));
+  ok &= write(tiff, "gray.tiff", encode(image.convertToFormat(QImage::Format_Grayscale8), "TIFF"));
 
   const QString metafile = root.filePath(QStringLiteral("metafile"));
   ok &= write(metafile, "placeable.wmf", placeableWmf());

@@ -1,11 +1,16 @@
 #include "Fixtures.h"
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
+
+#include <QFile>
 
 namespace fixtures {
 
@@ -138,6 +143,71 @@ void appendWmfRecord(QByteArray &records, unsigned function,
   put16(records, function);
   for (unsigned p : params)
     put16(records, p);
+}
+
+} // namespace fixtures
+
+namespace fixtures {
+
+QRgb gradientAt(int x, int y, int width, int height) {
+  return qRgb(int(std::int64_t(x) * 255 / std::max(width - 1, 1)),
+              int(std::int64_t(y) * 255 / std::max(height - 1, 1)), 0);
+}
+
+bool writeGradientPng(const QString &path, int width, int height) {
+  FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<unsigned char> row(std::size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = gradientAt(x, y, width, height);
+      row[3 * std::size_t(x)] = static_cast<unsigned char>(qRed(c));
+      row[3 * std::size_t(x) + 1] = static_cast<unsigned char>(qGreen(c));
+      row[3 * std::size_t(x) + 2] = static_cast<unsigned char>(qBlue(c));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool writeGradientBmp(const QString &path, int width, int height) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const quint32 stride = (quint32(width) * 3 + 3) & ~3u;
+  QByteArray h("BM");
+  put32(h, 54 + stride * quint32(height));
+  put32(h, 0);
+  put32(h, 54);
+  put32(h, 40), put32(h, quint32(width)), put32(h, quint32(height));
+  put16(h, 1), put16(h, 24);
+  put32(h, 0), put32(h, stride * quint32(height)), put32(h, 2835), put32(h, 2835);
+  put32(h, 0), put32(h, 0);
+  f.write(h);
+  QByteArray row(qsizetype(stride), '\0');
+  for (int i = 0; i < height; ++i) {
+    const int y = height - 1 - i; // bottom-up
+    for (int x = 0; x < width; ++x) {
+      const QRgb c = gradientAt(x, y, width, height);
+      row[3 * x] = char(qBlue(c));
+      row[3 * x + 1] = char(qGreen(c));
+      row[3 * x + 2] = char(qRed(c));
+    }
+    if (f.write(row) != row.size()) return false;
+  }
+  return true;
 }
 
 } // namespace fixtures

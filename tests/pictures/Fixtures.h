@@ -52,3 +52,13 @@ void appendWmfRecord(QByteArray &records, unsigned function,
                      std::initializer_list<unsigned> params);
 
 } // namespace fixtures
+
+namespace fixtures {
+
+// Large gradient pictures written a row at a time, never held whole: red rises left to right,
+// green top to bottom, blue is 0. For loading pictures of tens of megapixels.
+bool writeGradientPng(const QString &path, int width, int height);
+bool writeGradientBmp(const QString &path, int width, int height);
+QRgb gradientAt(int x, int y, int width, int height);
+
+} // namespace fixtures

@@ -269,10 +269,22 @@ TEST(JpegDamaged, TruncatedScanDataShowsWhatDecoded) {
   }
 }
 
-TEST(JpegDamaged, PixelCapHoldsForAHugeFrameOfAValidFile) {
-  // Same pixel count as the cap allows, one row more is refused.
+TEST(JpegDamaged, PixelCapRefusesOnePixelMoreThanItAllows) {
+  // A valid 96 by 64 file: decoded at a cap of exactly its pixel count, refused one below it.
   const QByteArray bytes = smallJpeg();
   EXPECT_TRUE(decodeJpeg(bytes, withCap(96 * 64)).error.isEmpty());
+  const JpegResult over = decodeJpeg(bytes, withCap(96 * 64 - 1));
+  EXPECT_TRUE(over.image.isNull());
+  EXPECT_EQ(over.error, QStringLiteral("The picture is too large (96 by 64 pixels)."));
+}
+
+TEST(JpegDamaged, ProgressiveNeedingMoreThanTheBudgetIsRefusedWithTheReason) {
+  // A few hundred bytes announcing 8000 by 6000 progressive pixels: libjpeg would keep the
+  // coefficients of the whole picture (about 140 MB); the budget caps it, not a pixel count.
+  const JpegResult r = decodeJpeg(withFrameSize(smallJpeg(true), 8000, 6000));
+  EXPECT_TRUE(r.image.isNull());
+  EXPECT_TRUE(r.error.contains(QLatin1String("more working memory than a picture may use")))
+      << r.error.toStdString();
 }
 
 } // namespace

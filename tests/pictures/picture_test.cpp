@@ -1,6 +1,9 @@
+#include "Fit.h"
 #include "Fixtures.h"
+#include "Format.h"
 #include "Metafile.h"
 #include "Picture.h"
+#include "Render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +11,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -45,6 +50,24 @@ QByteArray monochromeBitmap() {
     for (int y = 8; y < 16; ++y)
       image.setPixel(x, y, 1);
   return fixtures::encoded(image, "BMP");
+}
+
+// A 4 by 2 RLE8 bitmap: the bottom row a run of green, the top row two red then two green; a
+// delta code skips the top row's start in the second variant (skipped pixels take colour 0, red).
+QByteArray rleBitmap(bool delta) {
+  const QByteArray rows = delta ? QByteArray("\x04\x01\x00\x00\x00\x02\x02\x00\x02\x01\x00\x01", 12)
+                                : QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
+  QByteArray b("BM");
+  const quint32 pixelsAt = 14 + 40 + 2 * 4;
+  put32(b, pixelsAt + quint32(rows.size()));
+  put32(b, 0);
+  put32(b, pixelsAt);
+  put32(b, 40), put32(b, 4), put32(b, 2);
+  put16(b, 1), put16(b, 8);
+  put32(b, 1); // BI_RLE8
+  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
+  put32(b, 0x00FF0000), put32(b, 0x0000FF00); // red, green (B G R 0)
+  return b + rows;
 }
 
 // One ICO entry: 32-bit BGRA, left half transparent, right half in the given colour.
@@ -112,8 +135,9 @@ QByteArray jpeg(int w, int h) {
 }
 
 // A placeable WMF whose frame is 1000 by 500 units at 1000 units an inch (96 by 48 pixels); it
-// fills its left and right quarters with orange and draws nothing in between.
-QByteArray wmf() {
+// fills its left and right quarters with orange and draws nothing in between. With a frame
+// given, its bounding box is that many units at 96 units an inch (the frame in pixels).
+QByteArray wmf(QSize frame = {}) {
   QByteArray records;
   const auto record = [&records](unsigned function, std::initializer_list<unsigned> params) {
     fixtures::appendWmfRecord(records, function, params);
@@ -131,8 +155,13 @@ QByteArray wmf() {
   QByteArray b;
   put32(b, 0x9AC6CDD7);
   put16(b, 0); // handle
-  put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 500);
-  put16(b, 1000); // units per inch
+  if (frame.isValid()) {
+    put16(b, 0), put16(b, 0), put16(b, unsigned(frame.width())), put16(b, unsigned(frame.height()));
+    put16(b, 96); // units per inch
+  } else {
+    put16(b, 0), put16(b, 0), put16(b, 1000), put16(b, 500);
+    put16(b, 1000); // units per inch
+  }
   put32(b, 0);
   unsigned checksum = 0;
   for (int i = 0; i < 20; i += 2)
@@ -243,6 +272,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {32, 16},
                  PictureKind::Bitmap,
                  {{{2, 14}, qRgb(0, 0, 0), 255}, {{20, 3}, kAny, 0}}},
+        LoadCase{"RleBitmapKeysOutBottomLeftColour",
+                 [] { return rleBitmap(false); },
+                 "rle.bmp",
+                 1.0,
+                 {4, 2},
+                 {4, 2},
+                 PictureKind::Bitmap,
+                 {{{0, 0}, qRgb(255, 0, 0), 255}, {{3, 0}, kAny, 0}, {{0, 1}, kAny, 0}}},
+        LoadCase{
+            "RleBitmapDeltaLeavesColourZero",
+            [] { return rleBitmap(true); },
+            "rledelta.bmp",
+            1.0,
+            {4, 2},
+            {4, 2},
+            PictureKind::Bitmap,
+            {{{0, 0}, qRgb(255, 0, 0), 255}, {{1, 0}, qRgb(255, 0, 0), 255}, {{3, 0}, kAny, 0}}},
         LoadCase{"IconLargestEntryKeepsAlpha",
                  icon,
                  "i.ico",
@@ -301,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureKind::Jpeg,
                  {}},
         LoadCase{"WmfDrawsTransparentBackground",
-                 wmf,
+                 [] { return wmf(); },
                  "w.wmf",
                  1.0,
                  {96, 48},
@@ -311,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{48, 24}, kAny, 0},
                   {{88, 24}, qRgb(255, 128, 0), 255}}},
         LoadCase{"WmfAtDoubleDensity",
-                 wmf,
+                 [] { return wmf(); },
                  "w2.wmf",
                  2.0,
                  {96, 48},
@@ -355,7 +401,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {},
-                 ""},
+                 "its header announces 30000 by 30000 pixels, which need 2700000000 bytes"},
+        LoadCase{"BitmapOverThePixelCap",
+                 [] { return bitmapClaiming(40000, 25001); },
+                 "cap.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "too large (40000 by 25001 pixels; pictures of up to 1000 million"},
+        LoadCase{"BitmapAtThePixelCapIsReadNotRefusedForSize",
+                 [] { return bitmapClaiming(40000, 25000); },
+                 "atcap.bmp",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "announces 40000 by 25000 pixels"},
         LoadCase{"JpegDamaged",
                  [] { return jpeg(64, 64).left(100); },
                  "x.jpg",
@@ -369,18 +433,66 @@ INSTANTIATE_TEST_SUITE_P(
             "WmfDamaged", [] { return wmf().left(50); }, "x.wmf", 1.0, {}, {}, {}, {}, "metafile"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// --- large pictures --------------------------------------------------------------------------
+
+struct LargeCase {
+  const char *name;
+  bool (*write)(const QString &, int, int);
+  int width, height;
+  PictureKind kind;
+};
+
+void PrintTo(const LargeCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class LargePicture : public ::testing::TestWithParam<LargeCase> {};
+
+// Everyday large files (a 48-megapixel PNG export, a 20-megapixel bitmap) load, scaled down
+// with their colours where they were.
+TEST_P(LargePicture, LoadsAtItsFittedSize) {
+  const LargeCase &c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QString::fromLatin1(c.name));
+  ASSERT_TRUE(c.write(path, c.width, c.height));
+  const LoadResult r = loadPicture(path);
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->natural, QSize(c.width, c.height));
+  EXPECT_EQ(r.picture->kind, c.kind);
+  const FitSize fit = fitToBox(c.width, c.height);
+  const QImage &image = r.picture->image;
+  ASSERT_EQ(image.size(), QSize(fit.width, fit.height));
+  // The top-right corner is red; the bitmap's bottom-left colour (black) is keyed out.
+  EXPECT_TRUE(fixtures::near(image.pixel(image.width() - 1, 0), qRgb(255, 0, 0), 8));
+  const QPoint middle(image.width() / 2, image.height() / 2);
+  EXPECT_TRUE(fixtures::near(
+      image.pixel(middle), fixtures::gradientAt(c.width / 2, c.height / 2, c.width, c.height), 8));
+}
+
+INSTANTIATE_TEST_SUITE_P(Everyday, LargePicture,
+                         ::testing::Values(LargeCase{"png8000x6000.png", fixtures::writeGradientPng,
+                                                     8000, 6000, PictureKind::Other},
+                                           LargeCase{"bmp5000x4000.bmp", fixtures::writeGradientBmp,
+                                                     5000, 4000, PictureKind::Bitmap}),
+                         [](const auto &info) {
+                           return std::string(info.param.kind == PictureKind::Bitmap
+                                                  ? "Bmp5000x4000"
+                                                  : "Png8000x6000");
+                         });
+
 // --- what is not a readable picture file -----------------------------------------------------
 
 TEST(LoadPictureFile, RefusesWhatIsNotARegularReadableFile) {
   QTemporaryDir dir;
   const QString fifo = dir.filePath(QStringLiteral("pipe.bmp"));
   ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString big = dir.filePath(QStringLiteral("big.bmp"));
+  // Formats read whole (here GIF) have a size cap; streamed ones (BMP, PNG, TIFF, JPEG) do not.
+  const QString big = dir.filePath(QStringLiteral("big.gif"));
   {
     QFile f(big);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("BM");
-    ASSERT_TRUE(f.resize(kMaxPictureFileSize + 1)); // sparse: costs no disk
+    f.write("GIF89a");
+    ASSERT_TRUE(f.resize(kMaxWholeReadFileSize + 1)); // sparse: costs no disk
   }
   const struct {
     QString path;
@@ -488,6 +600,48 @@ TEST(LoadPictureFile, AStoppedLoadReturnsNothing) {
   EXPECT_EQ(r.error, QLatin1String(kCancelledError));
 }
 
+// --- metafiles at fractional device pixel ratios ------------------------------------------------
+
+// How the helper used to work its raster out: again, from the ratio passed as six-digit text.
+QSize rasterFromText(QSize fitted, qreal ratio) {
+  const double parsed = QByteArray::number(ratio, 'g', 6).toDouble();
+  return QSize(int(std::lround(fitted.width() * parsed)),
+               int(std::lround(fitted.height() * parsed)));
+}
+
+TEST(MetafileRaster, EveryScaleAndWidthIsDrawnAtTheSizeTheLoaderAsksFor) {
+  // Scale factors 97/96..299/96 (the steps desktops offer) and every width up to the fit box.
+  // The loader works the raster out once and the helper draws exactly that. Where working it out
+  // twice (the old way) disagreed, the helper's drawing code draws the row in-process, and the
+  // first rows of those also go through the real helper process.
+  int disagreed = 0;
+  for (int step = 97; step <= 299; ++step) {
+    const qreal ratio = step / 96.0;
+    for (int width = 1; width <= 150; ++width) {
+      const FitSize fitted = fitToBox(width, 40);
+      const FitSize raster = rasterSize(fitted, ratio);
+      ASSERT_EQ(raster.width, int(std::lround(width * ratio))) << step << "/96, " << width;
+      if (rasterFromText(QSize(fitted.width, fitted.height), ratio) ==
+          QSize(raster.width, raster.height))
+        continue;
+      const QByteArray file = wmf({width, 40});
+      std::vector<unsigned char> data(file.begin(), file.end());
+      const tintwell::metafile::Rendered drawn =
+          tintwell::metafile::render(data, {raster.width, raster.height});
+      ASSERT_TRUE(drawn.surface);
+      EXPECT_EQ(cairo_image_surface_get_width(drawn.surface.get()), raster.width);
+      EXPECT_EQ(cairo_image_surface_get_height(drawn.surface.get()), raster.height);
+      if (++disagreed > 8) continue;
+      const MetafileRender r =
+          renderMetafile(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH), file, ratio);
+      ASSERT_TRUE(r.error.isEmpty()) << step << "/96, " << width << ": " << r.error.toStdString();
+      EXPECT_EQ(r.natural, QSize(width, 40));
+      EXPECT_EQ(r.image.size(), QSize(raster.width, raster.height)) << step << "/96, " << width;
+    }
+  }
+  EXPECT_GT(disagreed, 8); // the table holds the cases that once failed
+}
+
 TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
   const QStringList filters = openDialogFilter().split(QStringLiteral(";;"));
   ASSERT_GT(filters.size(), 5);
@@ -499,16 +653,20 @@ TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
   }
 }
 
-// --- real-world files, when the shared collection is there ------------------------------------
+// --- real-world files (tests/pictures/real, see its README) -----------------------------------
 
 class RealWorld : public ::testing::Test {
 protected:
   void SetUp() override {
-    root = QString::fromUtf8(TINTWELL_SHARED_PICTURES);
-    if (!QDir(root).exists())
-      GTEST_SKIP() << "no shared picture collection at " << root.toStdString();
+    root = QString::fromUtf8(TINTWELL_REAL_PICTURES);
+    ASSERT_TRUE(QDir(root).exists())
+        << "the real-world pictures are missing: " << root.toStdString();
   }
-  QString file(const char *relative) const { return QDir(root).filePath(QLatin1String(relative)); }
+  QString file(const char *relative) const {
+    const QString path = QDir(root).filePath(QLatin1String(relative));
+    EXPECT_TRUE(QFileInfo::exists(path)) << "missing: " << path.toStdString();
+    return path;
+  }
   QString root;
 };
 
@@ -517,7 +675,7 @@ TEST_F(RealWorld, EveryFileLoadsOrGivesAClearError) {
   int seen = 0;
   while (it.hasNext()) {
     const QString path = it.next();
-    if (path.endsWith(QLatin1String(".md"))) continue;
+    if (path.endsWith(QLatin1String(".md")) || path.contains(QLatin1String("/licences/"))) continue;
     ++seen;
     const LoadResult r = loadPicture(path);
     if (r.picture) {
@@ -528,7 +686,7 @@ TEST_F(RealWorld, EveryFileLoadsOrGivesAClearError) {
       EXPECT_TRUE(r.error.endsWith(u'.')) << path.toStdString() << ": " << r.error.toStdString();
     }
   }
-  EXPECT_GT(seen, 0);
+  EXPECT_EQ(seen, 27); // every file the README lists
 }
 
 struct RealCase {
@@ -613,10 +771,41 @@ TEST_F(RealWorld, MetafilesAreTransparentWhereTheyDrawNothing) {
 
 TEST_F(RealWorld, CorruptedMetafilesNeverTakeTheProcessDown) {
   QDirIterator it(QDir(root).filePath(QStringLiteral("emf-corrupted")), QDir::Files);
+  int seen = 0;
   while (it.hasNext()) {
     const QString path = it.next();
+    ++seen;
     const LoadResult r = loadPicture(path);
     EXPECT_NE(r.picture.has_value(), !r.error.isEmpty()) << path.toStdString();
+    EXPECT_FALSE(r.error.contains(QLatin1String("signal"))) << path.toStdString();
+  }
+  EXPECT_EQ(seen, 4);
+}
+
+// Drawn over white, each metafile looks like its reference rendering scaled to the same size:
+// its frame fills the picture (an EMF whose bounds reach past its frame once came out too small
+// and off-centre).
+TEST_F(RealWorld, MetafilesMatchTheirReferenceRenderings) {
+  for (const auto &[name, reference] : {std::pair{"emf/drawing.emf", "emf/drawing_emf_ref.png"},
+                                        std::pair{"wmf/drawing.wmf", "wmf/drawing_wmf_ref.png"}}) {
+    const LoadResult r = loadPicture(file(name));
+    ASSERT_TRUE(r.picture.has_value()) << name << ": " << r.error.toStdString();
+    QImage ours(r.picture->image.size(), QImage::Format_RGB32);
+    ours.fill(Qt::white);
+    QPainter(&ours).drawImage(0, 0, r.picture->image);
+    const QImage theirs = QImage(file(reference))
+                              .scaled(ours.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(theirs.isNull()) << reference;
+    long long difference = 0;
+    for (int y = 0; y < ours.height(); ++y)
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+        difference += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                      std::abs(qBlue(a) - qBlue(b));
+      }
+    const double mean = double(difference) / (3.0 * ours.width() * ours.height());
+    EXPECT_LT(mean, 8.0) << name;
   }
 }
 

@@ -90,8 +90,10 @@ public:
                       .toLocal8Bit());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     pictures::setMetafileHelperPath(script);
-    // A placeable metafile's key: the helper stand-in never reads the rest.
-    write(path, QByteArray("\xD7\xCD\xC6\x9A") + QByteArray(40, '\0'));
+    // A placeable metafile's header, its frame 120 by 60 pixels (the loader reads the size from
+    // it and asks the helper for that raster); the helper stand-in never reads the rest.
+    write(path,
+          QByteArray("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x78\0\x3C\0\x60\0", 16) + QByteArray(28, '\0'));
   }
   ~GatedMetafile() { pictures::setMetafileHelperPath({}); }
 
