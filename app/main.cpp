@@ -88,7 +88,7 @@ int main(int argc, char **argv) {
     return EXIT_FAILURE;
   }
 
-  QApplication::setDesktopFileName(QStringLiteral("io.github.tintwell.Tintwell"));
+  QApplication::setDesktopFileName(QLatin1String(tintwell::kAppId));
   // The window icon from its PNG renderings: loading the SVG plugin at start
   // would cost more than the whole icon is worth. The desktop's icon theme
   // has the scalable one.

@@ -273,6 +273,7 @@ void TMainForm::applyLayout() {
     case Kind::Button: {
       auto *b = new QPushButton(r.text, parent);
       b->setAutoDefault(false);
+      b->setStyle(smallStyle);
       w = b;
       break;
     }
@@ -378,8 +379,14 @@ void TMainForm::applyLayout() {
   EditHTML->setPalette(tagPalette);
   EditHTML->setCursorPosition(0);
 
-  for (QLineEdit *f : fields)
+  // A line edit keeps two pixels inside its frame and scrolls a text that,
+  // with its cursor, does not fit between them: three digits of the 11-pixel
+  // face would then be pushed against the left frame. The value starts one
+  // pixel inside the frame and may use the room up to the right frame.
+  for (QLineEdit *f : fields) {
     f->setAttribute(Qt::WA_InputMethodEnabled, false);
+    f->setTextMargins(-1, 0, -3, 0);
+  }
   Panel->setFocusPolicy(Qt::NoFocus);
 
   // The dialogs, owned by the window for the whole run.

@@ -2,9 +2,9 @@
 
 #include "Transparency.h"
 
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -139,6 +139,9 @@ void PictureButton::paintEvent(QPaintEvent *) {
 
 namespace {
 
+// A push button's frame with its bevel inside, in pixels.
+constexpr int kPushButtonFrame = 2;
+
 // The radio indicator's diameter: a pixel less than the button is high, never
 // more than the stock indicator.
 qreal radioDiameter(const QRect &rect, int stock) {
@@ -192,9 +195,6 @@ int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *optio
   case PM_RadioButtonLabelSpacing:
     if (qobject_cast<const QRadioButton *>(widget)) return 3;
     return stock;
-  case PM_DefaultFrameWidth:
-    if (qobject_cast<const QLineEdit *>(widget)) return std::min(stock, 1);
-    return stock;
   default: return stock;
   }
 }
@@ -227,6 +227,23 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
 void SmallControlStyle::drawControl(ControlElement element, const QStyleOption *option,
                                     QPainter *painter, const QWidget *widget) const {
   const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+  if (element == CE_PushButtonLabel && button && button->icon.isNull() &&
+      qobject_cast<const QPushButton *>(widget)) {
+    // A caption wider than the inside of the frame and bevel, less a clear
+    // pixel and the smoothing of the glyph edges each side, has its letters
+    // set closer; the face keeps its size.
+    const qreal room = option->rect.width() - 2 * (kPushButtonFrame + 2);
+    const qreal wide = QFontMetricsF(painter->font()).horizontalAdvance(button->text);
+    if (wide > room && button->text.size() > 1) {
+      QFont closer = painter->font();
+      closer.setLetterSpacing(QFont::AbsoluteSpacing, (room - wide) / (button->text.size() - 1));
+      painter->save();
+      painter->setFont(closer);
+      QProxyStyle::drawControl(element, option, painter, widget);
+      painter->restore();
+      return;
+    }
+  }
   if (element != CE_RadioButton || !button || !qobject_cast<const QRadioButton *>(widget)) {
     QProxyStyle::drawControl(element, option, painter, widget);
     return;

@@ -75,10 +75,10 @@ protected:
 };
 
 // The window's controls are small: sliders 10 pixels high, radio buttons 9,
-// number fields 25 wide. This style keeps them legible at that size: solid
+// push buttons 75 wide. This style keeps them legible at that size: solid
 // slider arrows where the stock ones fade to nothing, radio indicators and
 // captions that fit the button's height with a focus mark that shows on
-// black, and a thin frame around the number fields.
+// black, and push button captions clear of the frame.
 class SmallControlStyle : public QProxyStyle {
   Q_OBJECT
 public:

@@ -204,7 +204,9 @@ pointer_at() {
   local x=$((WIN_X + $1)) y=$((WIN_Y + $2)) n=$3
   case $SYSTEM in
   x11)
-    xdotool mousemove --sync "$x" "$y"
+    # --sync waits for the pointer to move, so it is not asked to move where it is.
+    [ "$(xdotool getmouselocation | sed 's/ screen.*//')" = "x:$x y:$y" ] ||
+      xdotool mousemove --sync "$x" "$y"
     [ "$n" -eq 0 ] || xdotool click --repeat "$n" --delay 60 1
     ;;
   wayland)

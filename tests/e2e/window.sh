@@ -2,7 +2,9 @@
 # The main window at one scale factor, on the session's display system:
 #   - it maps under the title "Tintwell" with the focus, its client area
 #     606 x 302 times the scale (X11: centred on the 1280x1024 screen, its size
-#     fixed by the size hints); its colours are painted where they belong;
+#     fixed by the size hints, so that the window manager neither maximises
+#     nor resizes it; Wayland: its app id is the desktop file's name); its
+#     colours are painted where they belong;
 #     a screenshot is saved (main-window-SYSTEM-SCALE.png);
 #   - Load Picture shows a picture in the preview (main-window-SYSTEM-SCALE-picture.png);
 #   - at scales 1, 1.5 and 2, F7 opens the Contrast window fully on the screen,
@@ -48,6 +50,25 @@ if [ "$SYSTEM" = x11 ]; then
       fail "fixed size: expected a $bound size of $WIN_W by $WIN_H in the size hints, saw: $hints"
   done
   echo "ok: centred at $WIN_X,$WIN_Y; the size hints fix the size"
+  # Openbox draws a maximise button on every fixed-size window, an inert one:
+  # it grants no maximise or resize action, and a double-click on the title
+  # bar (its maximise binding) leaves the window as it was.
+  actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+  ! grep -qE '_NET_WM_ACTION_(MAXIMIZE|RESIZE)' <<<"$actions" ||
+    fail "the window manager may maximise or resize the fixed-size window: $actions"
+  read -r _ _ top _ < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  double_click $((WIN_W / 2)) $((-top / 2))
+  sleep 1
+  read -r x y w h < <(window_geometry Tintwell)
+  [ "$x,$y ${w}x$h" = "$WIN_X,$WIN_Y ${WIN_W}x$WIN_H" ] ||
+    fail "a double-click on the title bar changed the window: $WIN_X,$WIN_Y ${WIN_W}x$WIN_H -> $x,$y ${w}x$h"
+  echo "ok: neither maximised nor resized by the window manager"
+else
+  # The compositor finds the desktop entry, and with it the icon, by the app id.
+  app_id=$(swaymsg -t get_tree | jq -r '.. | objects | select(.name? == "Tintwell" and .pid != null) | .app_id')
+  [ "$app_id" = io.github.tintwell.Tintwell ] ||
+    fail "app id: expected io.github.tintwell.Tintwell (the desktop file's name), saw \"$app_id\""
+  echo "ok: app id $app_id"
 fi
 
 step "painted colours"

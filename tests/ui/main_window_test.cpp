@@ -55,6 +55,10 @@ private slots:
   void fieldContextMenu();
   void radioButtonsDrawnWhole_data();
   void radioButtonsDrawnWhole();
+  void valuesClearOfTheFieldBorder_data();
+  void valuesClearOfTheFieldBorder();
+  void captionsClearOfTheButtonFrame_data();
+  void captionsClearOfTheButtonFrame();
   void colourChooserOnWayland_data();
   void colourChooserOnWayland();
   void versionBox_data();
@@ -410,6 +414,96 @@ void MainWindowTest::radioButtonsDrawnWhole() {
         break;
       }
   QVERIFY2(lit >= caption.width(), qPrintable(QStringLiteral("%1 columns lit").arg(lit)));
+}
+
+namespace {
+
+// How a one-line text sits in its control: the columns inside the frame on
+// the middle row (from the centre outwards, as far as the colour found there
+// goes) and the first and last column the text changes.
+struct TextPlace {
+  int insideLeft = -1, insideRight = -1, inkLeft = -1, inkRight = -1;
+  bool clear() const { return inkLeft > insideLeft && inkRight < insideRight; }
+  QString describe() const {
+    return QStringLiteral("ink %1..%2, inside %3..%4")
+        .arg(inkLeft)
+        .arg(inkRight)
+        .arg(insideLeft)
+        .arg(insideRight);
+  }
+};
+
+TextPlace placeOfText(const QImage &without, const QImage &with) {
+  TextPlace p;
+  const int middle = without.height() / 2, centre = without.width() / 2;
+  const QRgb inside = without.pixel(centre, middle);
+  p.insideLeft = centre;
+  while (p.insideLeft > 0 && without.pixel(p.insideLeft - 1, middle) == inside)
+    --p.insideLeft;
+  p.insideRight = centre;
+  while (p.insideRight < without.width() - 1 && without.pixel(p.insideRight + 1, middle) == inside)
+    ++p.insideRight;
+  for (int x = 0; x < with.width(); ++x)
+    for (int y = 0; y < with.height(); ++y)
+      if (with.pixel(x, y) != without.pixel(x, y)) {
+        if (p.inkLeft < 0) p.inkLeft = x;
+        p.inkRight = x;
+        break;
+      }
+  return p;
+}
+
+} // namespace
+
+void MainWindowTest::valuesClearOfTheFieldBorder_data() {
+  QTest::addColumn<QString>("value");
+  QTest::addColumn<double>("scale");
+  for (const double scale : {1.0, 1.25, 1.5, 2.0})
+    for (const char *value : {"255", "888", "100", "0"})
+      QTest::newRow(qPrintable(QStringLiteral("%1 x%2").arg(value).arg(scale))) << value << scale;
+}
+
+// A value's ink leaves at least one clear column inside the frame on either
+// side: whole, neither scrolled against the frame nor cut by it.
+void MainWindowTest::valuesClearOfTheFieldBorder() {
+  QFETCH(QString, value);
+  QFETCH(double, scale);
+  Window w;
+  QLineEdit *f = w.field("BEdG");
+  QVERIFY(!f->hasFocus());
+  f->clear();
+  const QImage empty = rendered(f, scale);
+  f->setText(value);
+  const TextPlace place = placeOfText(empty, rendered(f, scale));
+  QVERIFY2(place.clear(), qPrintable(place.describe()));
+}
+
+void MainWindowTest::captionsClearOfTheButtonFrame_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<double>("scale");
+  const char *const buttons[][2] = {{"Button2", "Send"},
+                                    {"ButtonIMG", "Load Picture"},
+                                    {"ButtonTXT", "Text OFF"},
+                                    {"ButtonTXT", "Text ON"},
+                                    {"ButtonVer", "Version"}};
+  for (const double scale : {1.0, 1.25, 1.5, 2.0})
+    for (const auto &[button, caption] : buttons)
+      QTest::newRow(qPrintable(QStringLiteral("%1 x%2").arg(caption).arg(scale)))
+          << button << caption << scale;
+}
+
+void MainWindowTest::captionsClearOfTheButtonFrame() {
+  QFETCH(QString, button);
+  QFETCH(QString, caption);
+  QFETCH(double, scale);
+  Window w;
+  auto *b = w.get<QPushButton>(button.toLatin1());
+  b->setText(QString());
+  const QImage bare = rendered(b, scale);
+  b->setText(caption);
+  const TextPlace place = placeOfText(bare, rendered(b, scale));
+  QVERIFY2(place.clear(), qPrintable(place.describe()));
 }
 
 void MainWindowTest::colourChooserOnWayland_data() {
