@@ -61,6 +61,8 @@ QLabel *swatchedWord(Slot s, QLabel **swatch) {
 void compact(QLayout *layout) {
   layout->setContentsMargins(6, 4, 6, 4);
   layout->setSpacing(3);
+  // Figures side by side need more room between them than rows need.
+  if (auto *grid = qobject_cast<QGridLayout *>(layout)) grid->setHorizontalSpacing(6);
 }
 
 void setSwatch(QLabel *swatch, Rgb c) {

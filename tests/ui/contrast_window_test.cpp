@@ -541,7 +541,7 @@ void ContrastWindowTest::placement_data() {
   QTest::newRow("larger than the screen")
       << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any";
   QTest::newRow("second screen to the right")
-      << QRect(1280, 0, 1024, 768) << QPoint(1400, 100) << QSize() << "right";
+      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize() << "right";
   QTest::newRow("second screen to the left")
       << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left";
 }
