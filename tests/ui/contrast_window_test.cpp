@@ -541,7 +541,7 @@ void ContrastWindowTest::placement_data() {
   QTest::newRow("larger than the screen")
       << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any";
   QTest::newRow("second screen to the right")
-      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize() << "right";
+      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize(300, 460) << "right";
   QTest::newRow("second screen to the left")
       << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left";
 }
@@ -576,14 +576,22 @@ void ContrastWindowTest::placement() {
                            .arg(main.y())
                            .arg(main.width())
                            .arg(main.height());
-  // Wholly on the screen's available area; a window larger than that keeps its
-  // title bar and left edge there.
-  if (own.width() <= available.width() && own.height() <= available.height())
-    QVERIFY2(available.contains(placed), qPrintable(seen));
-  else {
-    QCOMPARE(placed.topLeft(), available.topLeft());
-    return;
-  }
+  // Wholly on the screen's available area; where it is larger than that, it
+  // starts at the area's edge, so that its title bar and left edge stay there.
+  // (How large it is built depends on the fonts installed.)
+  const bool fitsAcross = own.width() <= available.width();
+  const bool fitsDown = own.height() <= available.height();
+  if (fitsAcross)
+    QVERIFY2(placed.left() >= available.left() && placed.right() <= available.right(),
+             qPrintable(seen));
+  else
+    QVERIFY2(placed.left() == available.left(), qPrintable(seen));
+  if (fitsDown)
+    QVERIFY2(placed.top() >= available.top() && placed.bottom() <= available.bottom(),
+             qPrintable(seen));
+  else
+    QVERIFY2(placed.top() == available.top(), qPrintable(seen));
+  if (!fitsAcross || !fitsDown) return;
 
   if (where == QLatin1String("right")) {
     QVERIFY2(placed.left() > main.right() && placed.left() - main.right() <= 9, qPrintable(seen));
