@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -236,14 +239,25 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   message->setWordWrap(true);
   message->hide();
 
-  auto *layout = new QVBoxLayout(this);
+  auto *figures = new QWidget;
+  figures->setObjectName(QStringLiteral("figures"));
+  auto *layout = new QVBoxLayout(figures);
   compact(layout);
   layout->addWidget(backBox);
   layout->addWidget(textBox);
   layout->addWidget(pictureBox);
   layout->addLayout(visionRow);
   layout->addWidget(message);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(figures);
+  auto *window = new QVBoxLayout(this);
+  window->setContentsMargins(0, 0, 0, 0);
+  window->addWidget(scroll);
+  // The window follows its figures as rows and messages come and go.
+  figures->installEventFilter(this);
 
   // Live: one refresh for each change the face announces.
   connect(&face, &PageFace::coloursChanged, this, [this] {
@@ -299,17 +313,62 @@ QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const
                            [&](QPoint a, QPoint b) { return covered(a) < covered(b); });
 }
 
+QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar) {
+  const QSize space = room.expandedTo({1, 1});
+  if (wanted.height() <= space.height())
+    return {std::min(wanted.width(), space.width()), wanted.height()};
+  return {std::min(wanted.width() + scrollBar, space.width()), space.height()};
+}
+
+namespace {
+
+// What a desktop frame adds around a window, as the main window's frame shows
+// it. A compositor that draws the frames itself does not tell (Wayland): a
+// title bar's height as the style knows it then stands in.
+QSize frameAround(const QWidget &main) {
+  const QSize extra = main.frameGeometry().size() - main.size();
+  if (!extra.isEmpty()) return extra;
+  return {0, main.style()->pixelMetric(QStyle::PM_TitleBarHeight)};
+}
+
+} // namespace
+
+bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == scroll->widget() && event->type() == QEvent::LayoutRequest) fitToScreen();
+  return QDialog::eventFilter(watched, event);
+}
+
+void ContrastWindow::fitToScreen() {
+  ensurePolished(); // the figures' sizes as they will show
+  const QWidget *main = parentWidget();
+  const QScreen *s = main ? main->screen() : screen();
+  const QRect available = s ? s->availableGeometry() : QRect();
+  QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  if (s) room = available.size() - (main ? frameAround(*main) : QSize());
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  setFixedSize(contrastWindowSize(scroll->widget()->sizeHint(), room, bar));
+
+  // Grown while shown: moved back where it reaches past the screen's edge.
+  if (!isVisible() || !s) return;
+  const QRect frame = frameGeometry();
+  QPoint shift(std::min(0, available.right() - frame.right()),
+               std::min(0, available.bottom() - frame.bottom()));
+  shift.rx() = std::max(shift.x(), available.left() - frame.left());
+  shift.ry() = std::max(shift.y(), available.top() - frame.top());
+  if (!shift.isNull()) move(pos() + shift);
+}
+
 ContrastWindow *ContrastWindow::open(TMainForm &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
     w = new ContrastWindow(form.face(), &form);
-    w->adjustSize();
+    w->fitToScreen();
     if (const QScreen *screen = form.screen()) {
       // Its frame will be the main window's kind of frame. The place is given for
       // the client area: before the window is mapped its frame is not known, and
       // a window manager would put a frame placed at the screen's edge past it.
       const QPoint frameOffset = form.geometry().topLeft() - form.frameGeometry().topLeft();
-      const QSize frame = w->size() + form.frameGeometry().size() - form.size();
+      const QSize frame = w->size() + frameAround(form);
       const QPoint at =
           contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame);
       w->setGeometry(QRect(at + frameOffset, w->size()));

@@ -26,6 +26,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class TMainForm;
 
 namespace tintwell {
@@ -93,11 +94,17 @@ public:
   static QString passText();
   static QString failText();
 
+  // The figures, which scroll where the screen is too low for them all.
+  QScrollArea *scroll = nullptr;
+
 protected:
   void showEvent(QShowEvent *event) override;
   void hideEvent(QHideEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+  // Sizes the window to its figures, within what the screen has room for.
+  void fitToScreen();
   void showColours(const Palette &colours);
   void refresh();
   void showPictureFigures();
@@ -129,5 +136,10 @@ private:
 // area, or at its top-left corner when larger, so its title bar stays
 // reachable. All in the screen's logical pixels.
 QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
+
+// The Contrast window's client size: what its figures want, within the room
+// the screen leaves it. Where that is too low the figures scroll, and the
+// window widens by the scroll bar where the room allows.
+QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar);
 
 } // namespace tintwell

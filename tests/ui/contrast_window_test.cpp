@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -105,6 +107,10 @@ private slots:
   void placement_data();
   void placement();
   void aWindowOfItsOwn();
+  void windowSize_data();
+  void windowSize();
+  void sizedToItsFigures();
+  void scrollsWhereTheScreenIsTooLow();
 };
 
 void ContrastWindowTest::f7FromAnywhere_data() {
@@ -637,3 +643,94 @@ void ContrastWindowTest::aWindowOfItsOwn() {
 
 QTEST_MAIN(ContrastWindowTest)
 #include "contrast_window_test.moc"
+
+void ContrastWindowTest::windowSize_data() {
+  QTest::addColumn<QSize>("wanted");
+  QTest::addColumn<QSize>("room");
+  QTest::addColumn<QSize>("size");
+  // A scroll bar 15 pixels wide.
+  QTest::newRow("fits") << QSize(300, 460) << QSize(1280, 994) << QSize(300, 460);
+  QTest::newRow("exactly as high as the room")
+      << QSize(300, 460) << QSize(640, 460) << QSize(300, 460);
+  QTest::newRow("too high: scrolls, wider by the bar")
+      << QSize(300, 505) << QSize(640, 476) << QSize(315, 476);
+  QTest::newRow("too high, no room for the bar")
+      << QSize(300, 505) << QSize(310, 476) << QSize(310, 476);
+  QTest::newRow("too wide") << QSize(700, 400) << QSize(640, 476) << QSize(640, 400);
+  QTest::newRow("no room at all") << QSize(300, 460) << QSize(0, -20) << QSize(1, 1);
+}
+
+void ContrastWindowTest::windowSize() {
+  QFETCH(QSize, wanted);
+  QFETCH(QSize, room);
+  QFETCH(QSize, size);
+  QCOMPARE(contrastWindowSize(wanted, room, 15), size);
+}
+
+// As large as its figures, growing and shrinking as the picture rows come and
+// go, with nothing to scroll.
+void ContrastWindowTest::sizedToItsFigures() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(*w.form);
+  QWidget *figures = c->scroll->widget();
+  const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
+  settle();
+  QCOMPARE(c->size(), figures->sizeHint());
+  QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+  QCOMPARE(c->scroll->horizontalScrollBar()->maximum(), 0);
+  const int without = c->height();
+
+  QImage picture(4, 4, QImage::Format_ARGB32);
+  picture.fill(Qt::gray);
+  showPicture(w, picture);
+  settle();
+  QVERIFY2(c->height() > without, qPrintable(QString::number(c->height())));
+  QCOMPARE(c->size(), figures->sizeHint());
+  QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+
+  w.form->Image->clearPicture();
+  settle();
+  QCOMPARE(c->height(), without);
+}
+
+// Where the figures are higher than the screen (a large font, a high scale
+// factor, a small screen), the window stays on the screen with room for a
+// title bar, and its figures scroll.
+void ContrastWindowTest::scrollsWhereTheScreenIsTooLow() {
+  const QFont before = QApplication::font();
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+  QFont large = before;
+  large.setPixelSize(40);
+  QApplication::setFont(large);
+
+  Window w;
+  QTest::keyClick(w.field("BEdR"), Qt::Key_F7);
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect available = w.form->screen()->availableGeometry();
+  const QSize wanted = c->scroll->widget()->sizeHint();
+  QVERIFY2(wanted.height() > available.height(),
+           qPrintable(QStringLiteral("the figures fit: %1 of %2")
+                          .arg(wanted.height())
+                          .arg(available.height())));
+
+  const QRect at = c->geometry();
+  const QString seen = QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(at.width())
+                           .arg(at.height())
+                           .arg(available.width())
+                           .arg(available.height());
+  QVERIFY2(available.contains(at), qPrintable(seen));
+  QVERIFY2(at.height() < available.height(), qPrintable(seen));
+  QVERIFY(c->scroll->verticalScrollBar()->isVisible());
+  QVERIFY(c->scroll->verticalScrollBar()->maximum() > 0);
+  // The last figure can be brought into view.
+  c->scroll->ensureWidgetVisible(c->visionChoice);
+  QVERIFY(c->scroll->verticalScrollBar()->value() > 0);
+  const QRect choice(c->visionChoice->mapTo(c->scroll->viewport(), QPoint()),
+                     c->visionChoice->size());
+  QVERIFY(c->scroll->viewport()->rect().contains(choice));
+}
