@@ -205,6 +205,7 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
                          "the whole picture and on Back")
                           .arg(slotWord(s)));
     r.none = new QLabel;
+    r.none->hide();
     const QString prefix = QStringLiteral("picture") + slotWord(s);
     r.lowest->setObjectName(prefix + "Lowest");
     r.median->setObjectName(prefix + "Median");
@@ -483,6 +484,7 @@ void ContrastWindow::showPictureFigures() {
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
     r.fix->setVisible(spread && !meetsContrast(spread->lowest, kContrastAA));
     r.none->clear();
+    r.none->hide(); // taking no column while it has nothing to say
   }
 }
 
@@ -495,8 +497,10 @@ void ContrastWindow::fixOverPicture(Slot slot) {
   if (!found.colour) {
     const auto at =
         static_cast<std::size_t>(std::find(kWords.begin(), kWords.end(), slot) - kWords.begin());
-    if (at < pictureRows.size())
+    if (at < pictureRows.size()) {
       pictureRows[at].none->setText(tr("none: best %1").arg(ratioText(found.lowest)));
+      pictureRows[at].none->show();
+    }
     message->setText(tr("No lightness of the %1 colour's hue reaches 4.5:1 over the whole "
                         "picture and on Back; the best is %2. Try another hue, or change Back.")
                          .arg(slotWord(slot), ratioText(found.lowest)));

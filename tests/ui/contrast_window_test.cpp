@@ -403,6 +403,7 @@ void ContrastWindowTest::fixOverPictureWithNoPassingLightness() {
   QVERIFY2(link.none->text().startsWith(QLatin1String("none: best ")),
            qPrintable(link.none->text()));
   QVERIFY(link.none->text().endsWith(QLatin1String(":1")));
+  QVERIFY(link.none->isVisible());
   QVERIFY(c->message->isVisible());
   QVERIFY(c->message->text().contains(QLatin1String("Link")));
   QVERIFY(c->message->text().contains(link.none->text().mid(11)));
@@ -414,6 +415,7 @@ void ContrastWindowTest::fixOverPictureWithNoPassingLightness() {
   setColour(w, Slot::Text, hex(0x101010));
   QVERIFY(!c->message->isVisible());
   QVERIFY(link.none->text().isEmpty());
+  QVERIFY(!link.none->isVisible());
 }
 
 void ContrastWindowTest::loadPictureUpdatesTheFigures() {
