@@ -121,7 +121,17 @@ quit)
       >"$work/keeper.out" 2>&1 &
     HELPER_PIDS+=($!)
     start
-    send_and_expect "Send" "$initial"
+    # clipman serves every text it stores with a wl-copy of its own, so the
+    # sentinel's copy below is taken over a moment later; Send must come after
+    # that, or clipman's late copy of the sentinel would replace Send's text.
+    wl-copy --foreground -- "$CLIP_SENTINEL" &
+    sentinel=$!
+    HELPER_PIDS+=($sentinel)
+    taken_over() { ! kill -0 "$sentinel" 2>/dev/null && clipboard_is_sentinel; }
+    wait_until taken_over || fail "clipman did not take over the clipboard: $(cat "$work/keeper.out")"
+    click $SEND_X $SEND_Y
+    wait_until clipboard_changed || fail "Send put nothing on the clipboard within ${E2E_WAIT} s"
+    expect_clipboard "Send" "$initial"
     stored() { grep -qF 'Body BgColor' "$work/clipman.json" 2>/dev/null; }
     wait_until stored || fail "clipman did not record the text Send copied: $(cat "$work/keeper.out")"
     exit_by_button $EXIT_X $EXIT_Y
