@@ -83,8 +83,7 @@ QString readHeader(ByteSource &source, Header &h) {
     h.height = -h.height;
   }
   if (h.width <= 0 || h.height <= 0) return damaged("its header gives no size");
-  if (h.width * h.height > kMaxPicturePixels) return tooManyPixels(h.width, h.height);
-  if (h.width > kMaxStreamedWidth) return tooWide(h.width);
+  if (QString why = streamedSizeRefusal(h.width, h.height); !why.isEmpty()) return why;
 
   const int bpp = h.bitCount;
   const bool rle = h.compression == kRle8 || h.compression == kRle4;

@@ -135,14 +135,8 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
     r.error = pngFailure(state);
     return r;
   }
-  if (std::int64_t(width) * height > kMaxPicturePixels) {
-    r.error = tooManyPixels(width, height);
-    return r;
-  }
-  if (width > kMaxStreamedWidth) {
-    r.error = tooWide(width);
-    return r;
-  }
+  r.error = streamedSizeRefusal(width, height);
+  if (!r.error.isEmpty()) return r;
   r.natural = QSize(int(width), int(height));
   BoxScaler scaler(r.natural, workingSize(r.natural, targetFor(r.natural)));
   std::vector<QRgb> row(width);

@@ -175,11 +175,14 @@ QString tooManyPixels(std::int64_t width, std::int64_t height) {
       .arg(kMaxPicturePixels / 1'000'000);
 }
 
-QString tooWide(std::int64_t width) {
-  return QStringLiteral("The picture is too wide (%1 pixels; pictures up to %2 pixels wide are "
-                        "shown).")
-      .arg(width)
-      .arg(kMaxStreamedWidth);
+QString streamedSizeRefusal(std::int64_t width, std::int64_t height) {
+  if (width * height > kMaxPicturePixels) return tooManyPixels(width, height);
+  if (width > kMaxStreamedWidth)
+    return QStringLiteral("The picture is too wide (%1 pixels; pictures up to %2 pixels wide "
+                          "are shown).")
+        .arg(width)
+        .arg(kMaxStreamedWidth);
+  return {};
 }
 
 } // namespace tintwell::pictures

@@ -131,6 +131,9 @@ QString tooManyPixels(std::int64_t width, std::int64_t height);
 // Decoders that go a row at a time hold a few rows of the picture's full width: wider pictures
 // than this (no real one is) are refused, so that those rows stay within the load's budget.
 inline constexpr std::int64_t kMaxStreamedWidth = 1 << 19;
-QString tooWide(std::int64_t width);
+
+// Why a picture of this size is not streamed (over the pixel cap, or wider than the rows
+// allow); empty when it is.
+QString streamedSizeRefusal(std::int64_t width, std::int64_t height);
 
 } // namespace tintwell::pictures

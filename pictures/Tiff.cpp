@@ -218,14 +218,8 @@ StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
     r.error = QStringLiteral("The TIFF picture is damaged: it gives no size.");
     return r;
   }
-  if (std::int64_t(w) * ht > kMaxPicturePixels) {
-    r.error = tooManyPixels(w, ht);
-    return r;
-  }
-  if (w > kMaxStreamedWidth) {
-    r.error = tooWide(w);
-    return r;
-  }
+  r.error = streamedSizeRefusal(w, ht);
+  if (!r.error.isEmpty()) return r;
   char why[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), why)) {
     QString reason = QString::fromLocal8Bit(why).trimmed();

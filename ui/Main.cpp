@@ -458,12 +458,7 @@ void TMainForm::connectHandlers() {
 
   loader_ = new PictureLoader(this);
   connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);
-  connect(loader_, &PictureLoader::busyChanged, this, [this](bool busy) {
-    if (busy)
-      setCursor(Qt::BusyCursor);
-    else
-      unsetCursor();
-  });
+  showBusyCursor(*loader_, *this);
   connectMenus();
 }
 

@@ -34,12 +34,7 @@ PictureDialog::PictureDialog(QWidget *parent) : QFileDialog(parent) {
   // metafiles never holds up the dialog.
   loader_ = new PictureLoader(this);
   connect(loader_, &PictureLoader::loaded, this, &PictureDialog::previewLoaded);
-  connect(loader_, &PictureLoader::busyChanged, this, [this](bool busy) {
-    if (busy)
-      setCursor(Qt::BusyCursor);
-    else
-      unsetCursor();
-  });
+  showBusyCursor(*loader_, *this);
   connect(this, &QFileDialog::currentChanged, this, &PictureDialog::showPreview);
 
   // Qt's name completer takes Enter for itself while its list shows, and a completion it

@@ -83,4 +83,13 @@ void PictureLoader::setBusy(bool busy) {
   emit busyChanged(busy);
 }
 
+void showBusyCursor(const PictureLoader &loader, QWidget &widget) {
+  QObject::connect(&loader, &PictureLoader::busyChanged, &widget, [&widget](bool busy) {
+    if (busy)
+      widget.setCursor(Qt::BusyCursor);
+    else
+      widget.unsetCursor();
+  });
+}
+
 } // namespace tintwell

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <condition_variable>
 #include <mutex>
@@ -59,5 +60,8 @@ private:
 
   std::jthread worker_; // last: ends before the members it uses
 };
+
+// Shows the busy cursor over widget while the loader works.
+void showBusyCursor(const PictureLoader &loader, QWidget &widget);
 
 } // namespace tintwell
