@@ -65,12 +65,29 @@ Send copies an HTML BODY start tag or a CSS style block with the same colours
 to the clipboard.")
 
 # The libraries the binaries link, found by dpkg-shlibdeps; then what the
-# program loads at run time: the window's and the metafiles' fonts, Qt's
-# picture readers for WebP, TIFF and SVG, and its Wayland platform (the X11
-# one comes with Qt's GUI library).
+# program loads at run time: the window's and the metafiles' fonts, and Qt's
+# plugins for the picture formats it reads through Qt (SVG, WebP, ICO, GIF) and
+# for both display systems. Which package holds a plugin differs between
+# releases (Debian 13 moved the SVG reader into qt6-svg-plugins, the X11
+# platform into qt6-qpa-plugins), so each is looked up where this build runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-gothic, fonts-urw-base35, libqt6svg6, qt6-image-formats-plugins, qt6-wayland")
+set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
+set(runtime_packages fonts-ipafont-gothic fonts-urw-base35)
+foreach(plugin imageformats/libqsvg.so imageformats/libqwebp.so imageformats/libqico.so
+               imageformats/libqgif.so platforms/libqxcb.so platforms/libqwayland-generic.so
+               wayland-shell-integration/libxdg-shell.so)
+  execute_process(COMMAND dpkg-query -S ${qt_plugins}/${plugin} OUTPUT_VARIABLE owner
+                  RESULT_VARIABLE failed ERROR_QUIET)
+  if(failed)
+    message(FATAL_ERROR "No installed package holds Qt's ${plugin}, which Tintwell loads at run "
+                        "time: scripts/setup.sh package installs it.")
+  endif()
+  string(REGEX REPLACE "^([^:,]+).*" "\\1" owner "${owner}")
+  list(APPEND runtime_packages ${owner})
+endforeach()
+list(REMOVE_DUPLICATES runtime_packages)
+list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+message(STATUS "Run-time dependencies beside the linked libraries: ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 # Qt's own dialog texts in the user's language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 

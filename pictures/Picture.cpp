@@ -71,7 +71,7 @@ OpenFile openPictureFile(const QString &path) {
                     .arg(QString::fromLocal8Bit(std::strerror(e)));
     return f;
   }
-  struct stat st {};
+  struct stat st = {};
   if (::fstat(fd.get(), &st) != 0) {
     f.error = QStringLiteral("The file cannot be read.");
   } else if (S_ISDIR(st.st_mode)) {

@@ -22,7 +22,7 @@ struct Window {
     desktop = fake.get();
     form = std::make_unique<TMainForm>(std::move(fake));
     form->show();
-    QApplication::setActiveWindow(form.get());
+    form->activateWindow();
     if (!QTest::qWaitForWindowActive(form.get())) qWarning("main window did not become active");
   }
 

@@ -90,7 +90,7 @@ void LeakTest::longUseKeepsMemoryFlat() {
   ClosingDesktop *d = desktop.get();
   TMainForm form(std::move(desktop));
   form.show();
-  QApplication::setActiveWindow(&form);
+  form.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&form));
 
   int round = 0;

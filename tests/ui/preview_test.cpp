@@ -576,10 +576,11 @@ void PreviewTest::dialogEnterOpensATypedPath() {
     });
     auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     QVERIFY(edit && edit->completer());
-    QApplication::setActiveWindow(&dialog);
+    dialog.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     edit->setFocus();
-    QVERIFY(edit->hasFocus());
+    // The activation reaches the widgets through the event loop.
+    QTRY_VERIFY(edit->hasFocus());
     edit->setText(path);
     QWidget *target = edit;
     if (completerShowing) {

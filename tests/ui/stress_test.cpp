@@ -336,7 +336,10 @@ void StressTest::randomUse() {
 
   for (int event = 1; event <= events; ++event) {
     // The window gets the activation back once a dialog has closed, as on a desktop.
-    if (QApplication::activeWindow() != w->form.get()) QApplication::setActiveWindow(w->form.get());
+    if (QApplication::activeWindow() != w->form.get()) {
+      w->form->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w->form.get()));
+    }
     const int roll = pick(100);
     if (roll < 60)
       keyPress();
