@@ -381,11 +381,13 @@ void TMainForm::applyLayout() {
 
   // A line edit keeps two pixels inside its frame and scrolls a text that,
   // with its cursor, does not fit between them: three digits of the 11-pixel
-  // face would then be pushed against the left frame. The value starts one
-  // pixel inside the frame and may use the room up to the right frame.
+  // face would then be pushed against the left frame. The value keeps its
+  // place two pixels inside the left frame (one pixel nearer, Qt 6.8's text
+  // layout puts the ink on the frame at scale 1.25) and may use the room up
+  // to the right frame.
   for (QLineEdit *f : fields) {
     f->setAttribute(Qt::WA_InputMethodEnabled, false);
-    f->setTextMargins(-1, 0, -3, 0);
+    f->setTextMargins(0, 0, -4, 0);
   }
   Panel->setFocusPolicy(Qt::NoFocus);
 
