@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -115,7 +116,9 @@ void PictureDialog::fitColumns() {
   QStringList sizes;
   for (qint64 unit = 1; unit <= (qint64(1) << 40); unit <<= 10)
     sizes << here.formattedDataSize(unit * 1023 + unit / 1024 * 1023);
-  QStringList types{tr("Folder")};
+  // A folder's type in the list's own words (Qt's translation of them).
+  QStringList types{
+      QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms")};
   const QMimeDatabase mime;
   auto suffixes =
       QRegularExpression(QStringLiteral("\\*\\.(\\w+)"))
