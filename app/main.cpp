@@ -8,14 +8,18 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QContextMenuEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -35,6 +39,27 @@ public:
   bool eventFilter(QObject *, QEvent *event) override {
     if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return false;
+  }
+};
+
+// Shift+F10 opens the context menu wherever the Menu key does, as on every
+// desktop: it asks the window for a keyboard context menu, which the window
+// gives its focused control (or its open menu) just as for the Menu key.
+class ShiftF10OpensTheContextMenu : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *window = qobject_cast<QWindow *>(watched);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (!window || key->key() != Qt::Key_F10 ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::ShiftModifier)
+      return false;
+    if (!key->isAutoRepeat()) {
+      QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), key->modifiers());
+      QCoreApplication::sendEvent(window, &menu);
+    }
+    return true;
   }
 };
 
@@ -61,6 +86,48 @@ QStringList rawArguments(int argc, char **argv) {
   return arguments;
 }
 
+// Nothing names a display for Qt to start its window system on: no X11 or
+// Wayland display in the environment, no platform or display on the command
+// line. Qt would end the program with an abort before any option is looked at.
+bool noDisplayNamed(const QStringList &arguments) {
+  if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+      !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    return false;
+  for (const QString &a : arguments)
+    for (const char *named : {"-platform", "--platform", "-display", "--display"})
+      if (a == QLatin1String(named)) return false;
+  return true;
+}
+
+// The pictures the command line names: one at most. More end the program with a message.
+QStringList picturesOrExit(const QCommandLineParser &parser) {
+  const QStringList pictures = parser.positionalArguments();
+  if (pictures.size() > 1) {
+    std::fprintf(stderr, "Tintwell: one picture at most, not %lld.\n",
+                 static_cast<long long>(pictures.size()));
+    std::exit(EXIT_FAILURE);
+  }
+  return pictures;
+}
+
+// Judges the command line as the real start does, on Qt's offscreen platform,
+// which needs no display: only an application object knows Qt's own options
+// (-platform, -style, ...), so --help-all and an unknown option are told
+// apart from them here. Ends the program where the command line asks for it
+// (--help-all) or is wrong; returns when the window is what it asks for.
+void judgeWithoutDisplay(int argc, char **argv, CommandLine &cli) {
+  char platformOption[] = "-platform";
+  char offscreen[] = "offscreen";
+  std::vector<char *> arguments(argv, argv + argc);
+  arguments.push_back(platformOption);
+  arguments.push_back(offscreen);
+  arguments.push_back(nullptr);
+  int count = argc + 2;
+  QApplication judge(count, arguments.data());
+  cli.parser.process(judge);
+  picturesOrExit(cli.parser);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -70,23 +137,21 @@ int main(int argc, char **argv) {
   // --help and --version answer on the terminal before the window system is
   // reached, so they work without a display too.
   CommandLine cli;
-  cli.parser.parse(rawArguments(argc, argv));
+  const QStringList raw = rawArguments(argc, argv);
+  cli.parser.parse(raw);
   if (cli.parser.isSet(cli.version) || cli.parser.isSet(cli.help)) {
     QCoreApplication text(argc, argv);
     if (cli.parser.isSet(cli.version)) cli.parser.showVersion();
     cli.parser.showHelp();
   }
+  // So do --help-all, an unknown option and too many pictures.
+  if (noDisplayNamed(raw)) judgeWithoutDisplay(argc, argv, cli);
 
   QApplication app(argc, argv);
   // Qt has taken its own options (-platform, -style, ...) out of the
   // arguments; anything else unknown ends the program with a message.
   cli.parser.process(app);
-  const QStringList pictures = cli.parser.positionalArguments();
-  if (pictures.size() > 1) {
-    std::fprintf(stderr, "Tintwell: one picture at most, not %lld.\n",
-                 static_cast<long long>(pictures.size()));
-    return EXIT_FAILURE;
-  }
+  const QStringList pictures = picturesOrExit(cli.parser);
 
   QApplication::setDesktopFileName(QLatin1String(tintwell::kAppId));
   // The window icon from its PNG renderings: loading the SVG plugin at start
@@ -97,6 +162,7 @@ int main(int argc, char **argv) {
     icon.addFile(QStringLiteral(":/tintwell/icon%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
   loadQtTranslations(app);
+  app.installEventFilter(new ShiftF10OpensTheContextMenu(&app));
   tintwell::installFontSubstitutions();
   tintwell::installVersionBoxFonts();
 

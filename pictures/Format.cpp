@@ -12,6 +12,15 @@ bool startsWith(const unsigned char *data, std::size_t size, std::string_view pr
   return size >= prefix.size() && std::memcmp(data, prefix.data(), prefix.size()) == 0;
 }
 
+// a * b / c rounded half away from zero, as Windows' MulDiv does.
+long mulDiv(long a, long b, long c) {
+  const long long p = static_cast<long long>(a) * b;
+  const long long q = (std::llabs(p) + c / 2) / c;
+  return static_cast<long>(p < 0 ? -q : q);
+}
+
+} // namespace
+
 bool looksLikeSvg(const unsigned char *data, std::size_t size) {
   std::string_view head(reinterpret_cast<const char *>(data),
                         size < kSniffBytes ? size : kSniffBytes);
@@ -21,15 +30,6 @@ bool looksLikeSvg(const unsigned char *data, std::size_t size) {
     head.remove_prefix(1);
   return !head.empty() && head.front() == '<' && head.find("<svg") != std::string_view::npos;
 }
-
-// a * b / c rounded half away from zero, as Windows' MulDiv does.
-long mulDiv(long a, long b, long c) {
-  const long long p = static_cast<long long>(a) * b;
-  const long long q = (std::llabs(p) + c / 2) / c;
-  return static_cast<long>(p < 0 ? -q : q);
-}
-
-} // namespace
 
 MetafileFrame checkedFrame(long w, long h) {
   if (w < 0) w = -w;
@@ -81,6 +81,8 @@ Format sniff(const unsigned char *b, std::size_t n) {
   if (isEmf(b, n)) return Format::Emf;
   if (isPlaceableWmf(b, n) || isPlainWmf(b, n)) return Format::Wmf;
   if (looksLikeSvg(b, n)) return Format::Svg;
+  // gzip's magic and its one compression method, deflate.
+  if (startsWith(b, n, "\x1F\x8B\x08")) return Format::Gzip;
   return Format::Unknown;
 }
 

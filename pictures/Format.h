@@ -11,13 +11,17 @@
 
 namespace tintwell::pictures {
 
-enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Emf, Wmf, Unknown };
+// Gzip is data compressed with gzip: an SVG drawing (.svgz) if it inflates to one.
+enum class Format { Bmp, Ico, Cur, Jpeg, Png, Gif, WebP, Tiff, Svg, Gzip, Emf, Wmf, Unknown };
 
 // How many first bytes sniff() looks at, at most.
 inline constexpr std::size_t kSniffBytes = 4096;
 
 // Tells the format from the first bytes of a file (the file name plays no part).
 Format sniff(const unsigned char *data, std::size_t size);
+
+// An SVG drawing's first bytes: markup whose head holds an <svg element.
+bool looksLikeSvg(const unsigned char *data, std::size_t size);
 
 // Metafile headers: an EMF's header record, the placeable WMF's header before the plain WMF
 // header, the plain WMF header. Data shorter than these is not taken for a metafile.

@@ -17,6 +17,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,6 +297,43 @@ LoadResult loadMetafile(const QByteArray &bytes, qreal ratio, const std::stop_to
   return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Metafile, ratio), {}};
 }
 
+constexpr ReaderFormat kSvg = kReaderFormats[std::size(kReaderFormats) - 1];
+static_assert(kSvg.format == Format::Svg);
+
+// An SVG drawing compressed with gzip (.svgz), inflated here rather than by
+// the SVG reader, which would inflate any amount: the drawing may grow to
+// what a plain SVG file may be, no more.
+LoadResult loadCompressedSvg(const QByteArray &bytes, qreal ratio, const std::stop_token &stop) {
+  z_stream z{};
+  if (inflateInit2(&z, MAX_WBITS + 16) != Z_OK) // + 16: gzip's wrapper
+    return fail(QStringLiteral("The compressed picture cannot be unpacked."));
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+  z.avail_in = uInt(bytes.size());
+  QByteArray svg;
+  constexpr qsizetype kChunk = 64 << 10;
+  int status = Z_OK;
+  // Trailing bytes after the first member are left alone, as gzip readers do.
+  while (status == Z_OK && svg.size() <= kMaxWholeReadFileSize && !stop.stop_requested()) {
+    const qsizetype had = svg.size();
+    svg.resize(std::min<qsizetype>(had + kChunk, kMaxWholeReadFileSize + 1));
+    z.next_out = reinterpret_cast<Bytef *>(svg.data() + had);
+    z.avail_out = uInt(svg.size() - had);
+    status = inflate(&z, Z_NO_FLUSH);
+    svg.resize(svg.size() - qsizetype(z.avail_out));
+  }
+  inflateEnd(&z);
+  if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
+  if (svg.size() > kMaxWholeReadFileSize)
+    return fail(QStringLiteral("The compressed SVG picture is too large once unpacked (more than "
+                               "%1 MB).")
+                    .arg(kMaxWholeReadFileSize >> 20));
+  if (!looksLikeSvg(reinterpret_cast<const unsigned char *>(svg.constData()),
+                    std::size_t(svg.size())))
+    return fail(QStringLiteral("The file is not a picture in a supported format."));
+  if (status != Z_STREAM_END) return fail(QStringLiteral("The compressed SVG picture is damaged."));
+  return loadWithReader(svg, kSvg, ratio);
+}
+
 } // namespace
 
 void setMetafileHelperPath(const QString &path) {
@@ -357,6 +397,7 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
   case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop);
   case Format::Emf:
   case Format::Wmf: return loadMetafile(bytes, devicePixelRatio, stop);
+  case Format::Gzip: return loadCompressedSvg(bytes, devicePixelRatio, stop);
   case Format::Unknown:
     return fail(QStringLiteral("The file is not a picture in a supported format."));
   default: break;
@@ -382,7 +423,7 @@ QString openDialogFilter() {
       {"GIF pictures", "*.gif"},
       {"WebP pictures", "*.webp"},
       {"TIFF pictures", "*.tif *.tiff"},
-      {"SVG drawings", "*.svg"},
+      {"SVG drawings", "*.svg *.svgz"},
   };
   QStringList all, filters;
   for (const Entry &e : entries) {

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <limits>
@@ -127,12 +128,25 @@ QColor toQColor(ColourValue v) {
 
 const char *const kChannelWord[] = {"red", "green", "blue"};
 
-// A single local file dragged onto the preview, if that is what the drag holds.
-std::optional<QString> droppedFile(const QMimeData *mime) {
-  if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
-  const QUrl url = mime->urls().constFirst();
-  if (!url.isLocalFile()) return std::nullopt;
-  return url.toLocalFile();
+// The files a drag onto the preview holds: the local files its addresses name,
+// or nothing when it holds anything else (text, a web address).
+QStringList draggedFiles(const QMimeData *mime) {
+  if (!mime || !mime->hasUrls()) return {};
+  QStringList files;
+  for (const QUrl &url : mime->urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
+}
+
+// A drop is taken as a copy, whatever the source proposes: a move would have
+// the file manager delete the file it dropped.
+bool takeAsCopy(QDropEvent &event) {
+  if (!(event.possibleActions() & Qt::CopyAction)) return false;
+  event.setDropAction(Qt::CopyAction);
+  event.accept();
+  return true;
 }
 
 // Clipboard text as a message can show it: on one line, control characters
@@ -602,6 +616,20 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
         action->setText(action->text().section(QLatin1Char('\t'), 0, 0));
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->setObjectName(QStringLiteral("FieldMenu"));
+      // Then what the slot's pick button offers the mouse, for the keyboard
+      // too: the pick buttons and sliders are not tab stops.
+      const auto slot = static_cast<std::size_t>(std::find(fields.begin(), fields.end(), field) -
+                                                 fields.begin()) /
+                        3;
+      if (slot < pickButtons.size()) {
+        menu->addSeparator();
+        QToolButton *pick = pickButtons[slot];
+        const QString slotWord = QString::fromUtf8(slotName(kSlots[slot]).data());
+        QAction *choose = menu->addAction(tr("Choose %1 colour\u2026").arg(slotWord));
+        choose->setObjectName(QStringLiteral("Choose") + slotWord);
+        connect(choose, &QAction::triggered, this, [this, pick] { ColorPicButtonClick(pick); });
+        menu->addAction(pasteColourActions[slot]);
+      }
       menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
       return true;
     }
@@ -615,19 +643,31 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
   case QEvent::DragEnter:
   case QEvent::DragMove:
     if (watched == Panel) {
+      // Several files are taken too, so that the drop can say why it shows none.
       auto *drag = static_cast<QDropEvent *>(event);
-      if (droppedFile(drag->mimeData())) drag->acceptProposedAction();
+      if (draggedFiles(drag->mimeData()).isEmpty() || !takeAsCopy(*drag)) drag->ignore();
       return true;
     }
     return false;
   case QEvent::Drop:
     if (watched == Panel) {
       auto *drop = static_cast<QDropEvent *>(event);
-      if (const auto path = droppedFile(drop->mimeData())) {
-        drop->acceptProposedAction();
+      const QStringList files = draggedFiles(drop->mimeData());
+      if (files.size() == 1 && takeAsCopy(*drop)) {
         Batch batch(*this);
         removePicture();
-        startLoading(*path);
+        startLoading(files.first());
+      } else if (files.size() > 1) {
+        // Which one was meant is not for the window to guess: the preview
+        // keeps what it shows, and the message comes once the drag has ended
+        // (a box held open inside the drop would hold up the file manager).
+        drop->ignore();
+        QTimer::singleShot(0, this, [this, count = files.size()] {
+          desktop_->showError(this, tr("Load Picture"),
+                              tr("The preview shows one picture at a time, and %1 files were "
+                                 "dropped.\nDrop just one of them; the preview stays as it is.")
+                                  .arg(count));
+        });
       }
       return true;
     }

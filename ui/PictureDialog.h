@@ -31,8 +31,13 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
+  // Widens the detail list's columns to what the pictures they list need
+  // (sizes, the pictures' types, dates in this locale) and the dialog, within
+  // the screen, so that they show side by side without being cut.
+  void fitColumns();
   // Enter in the name field (or in its completer's list) with the path of an existing file
   // there: the dialog opens that file, wherever it is.
   bool openTypedFile();

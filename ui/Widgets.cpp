@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -181,6 +182,30 @@ std::pair<int, int> captionRows(const QFont &font, const QString &text, qreal k,
   return {first - base, last - base};
 }
 
+// A radio indicator `diameter` device pixels across: a ring as wide as a
+// logical pixel, and when checked a dot a ring's width inside it. Each pixel
+// gets as much ink as its centre lies inside the shape (half a pixel of
+// smoothing at the edges).
+QImage radioIndicator(int diameter, qreal device, bool checked, const QColor &ink) {
+  QImage image(diameter, diameter, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  const qreal ring = std::max<qreal>(1.0, std::floor(device));
+  const qreal centre = diameter / 2.0;
+  const qreal ringMiddle = centre - ring / 2.0;
+  const qreal dot = std::max<qreal>(1.0, centre - 2 * ring);
+  for (int y = 0; y < diameter; ++y)
+    for (int x = 0; x < diameter; ++x) {
+      const qreal distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+      qreal cover = std::clamp(ring / 2.0 + 0.5 - std::abs(distance - ringMiddle), 0.0, 1.0);
+      if (checked) cover = std::max(cover, std::clamp(dot + 0.5 - distance, 0.0, 1.0));
+      if (cover <= 0) continue;
+      QColor c = ink;
+      c.setAlphaF(static_cast<float>(ink.alphaF() * cover));
+      image.setPixel(x, y, qPremultiply(c.rgba()));
+    }
+  return image;
+}
+
 } // namespace
 
 int SmallControlStyle::pixelMetric(PixelMetric metric, const QStyleOption *option,
@@ -205,22 +230,31 @@ void SmallControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
     QProxyStyle::drawPrimitive(element, option, painter, widget);
     return;
   }
-  // A round indicator inside its rectangle, its outline whole at any scale.
-  const qreal d = std::min(option->rect.width(), option->rect.height()) - 1.0;
-  QRectF circle(0, 0, d, d);
-  circle.moveCenter(QRectF(option->rect).center());
+  // A ring in the caption's ink with, when checked, a dot of the same ink
+  // inside it, a ring's width clear of it; the window shows through the
+  // rest. A light well with a dark dot, as stock styles draw it, reads the
+  // wrong way round on the black window at 7 pixels: the dark dot leaves a
+  // light ring (off) and the unchecked well is a light disc (on).
+  // Set pixel by pixel on the device's pixels, so that ring, gap and dot
+  // stay apart and sharp at any scale.
+  // Device pixels per logical pixel, as the painter maps them (a widget
+  // rendered into a picture has its scale there, not in its device).
+  const QTransform toDevice = painter->deviceTransform();
+  const qreal device = std::max(1.0, std::sqrt(std::abs(toDevice.determinant())));
+  const QPointF corner = toDevice.map(QPointF(option->rect.topLeft()));
+  const int side = std::min(option->rect.width(), option->rect.height());
+  const int diameter = std::max(5, static_cast<int>(std::floor((side - 1) * device)));
+  const int room = static_cast<int>(std::floor(side * device));
+  const QPoint at(static_cast<int>(std::round(corner.x())) + (room - diameter) / 2,
+                  static_cast<int>(std::round(corner.y())) + (room - diameter) / 2);
   const bool enabled = option->state & State_Enabled;
-  const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
+  const QColor ink =
+      option->palette.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
   painter->save();
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->setPen(QPen(option->palette.color(group, QPalette::Mid), 1.0));
-  painter->setBrush(option->palette.color(group, QPalette::Base));
-  painter->drawEllipse(circle);
-  if (option->state & State_On) {
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(option->palette.color(group, QPalette::Text));
-    painter->drawEllipse(circle.center(), d * 0.27, d * 0.27);
-  }
+  // The world transform that leaves device pixels as they are, at `at`.
+  painter->setWorldTransform(QTransform::fromTranslate(at.x(), at.y()) * toDevice.inverted() *
+                             painter->worldTransform());
+  painter->drawImage(QPoint(0, 0), radioIndicator(diameter, device, option->state & State_On, ink));
   painter->restore();
 }
 

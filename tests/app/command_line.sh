@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program's command line, case by case: what it prints, where, and its exit
-# status. --help and --version answer without any display; the other cases
-# start Qt (on the offscreen platform) and must end before a window shows.
+# status. Without any display every case answers, none aborts: options are
+# judged before a display is needed. The same cases on the offscreen platform
+# must end before a window shows.
 #
 #   command_line.sh PROGRAM VERSION
 set -uo pipefail
@@ -39,8 +40,14 @@ check "-v"                   - 0 out "^Tintwell $v\$"                         --
 check "--help"               - 0 out "^Usage: .*tintwell \[options\] \[picture\]\$" -- --help
 check "--help lists options" - 0 out "^ +-v, --version +"                      -- --help
 check "-h with a picture"    - 0 out "^ +picture +A picture"                   -- -h some.emf
-check "unknown option"       offscreen 1 err "^Tintwell: Unknown option 'bogus'\.\$" -- --bogus
-check "two pictures"         offscreen 1 err "^Tintwell: one picture at most, not 2\.\$" -- a.emf b.emf
+check "--help-all"           - 0 out "^ +--platform <platformName"         -- --help-all
+check "--help-all lists ours" - 0 out "^ +-v, --version +"                     -- --help-all
+for platform in - offscreen; do
+  on=${platform/-/no display}
+  check "unknown option, $on"            $platform 1 err "^Tintwell: Unknown option 'bogus'\.\$" -- --bogus
+  check "Qt's option, then unknown, $on" $platform 1 err "^Tintwell: Unknown option 'bogus'\.\$" -- -style fusion --bogus
+  check "two pictures, $on"              $platform 1 err "^Tintwell: one picture at most, not 2\.\$" -- a.emf b.emf
+done
 
 # --version prints one line, the name and version, and nothing else.
 timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version >"$work/out" 2>"$work/err"

@@ -12,6 +12,10 @@
 #   paste   Paste colour from a pick button's menu and from the preview's menu
 #           for the word under the pointer; a text that is no colour brings up
 #           the "Paste Colour" message and changes nothing
+#   keys    the keyboard alone: Tab to a channel field, its menu opened with
+#           Shift+F10 or the Menu key, Paste colour and Choose … colour chosen
+#           with keys (the chooser answered with keys too); Send's menu opened
+#           with Shift+F10
 # Run through session.sh (x11 or wayland).
 source "$(dirname "$0")/lib.sh"
 
@@ -60,6 +64,28 @@ menu_keys() {
   }
   wait_until menu_shown || fail "no context menu after a right-click at $x,$y"
   keys "$@"
+}
+
+# key_menu X Y KEY...: with the keyboard focus in the control whose middle is
+# X,Y, presses KEY (Shift+F10 or Menu), waits until the control's menu shows
+# (the screen below and right of X,Y changes) and answers it with the other keys.
+key_menu() {
+  local x=$1 y=$2 open=$3
+  shift 3
+  screenshot "$E2E_WORK/before-menu.png" || fail "no screenshot before the menu"
+  keys "$open"
+  local region="$((WIN_X + x + 4)),$((WIN_Y + y + 4)),80,20"
+  menu_shown() {
+    screenshot "$E2E_WORK/menu.png" &&
+      "$E2E_GRAB" --file "$E2E_WORK/menu.png" --changed "$region=$E2E_WORK/before-menu.png" >/dev/null 2>&1
+  }
+  wait_until menu_shown || fail "no context menu after $open at $x,$y"
+  keys "$@"
+}
+
+another_window_focused() {
+  local title
+  title=$(focused_title 2>/dev/null) && [ -n "$title" ] && [ "$title" != Tintwell ]
 }
 
 TAG_X=$((8 + 8 + 264)) TAG_Y=$((0 + 20 + 9))
@@ -120,6 +146,32 @@ paste)
   wait_until window_gone "Paste Colour" || fail "the message does not close with Enter"
   wait_until has_focus Tintwell || fail "the main window does not get the focus back"
   send_and_expect "nothing changed" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
+  ;;
+keys)
+  # The focus starts in Back's red field; the tab stops run through the fields
+  # and the checked ON button of each group (Link's green field is 8 Tabs on),
+  # then Send, which keeps the focus after each click that reads the state
+  # (VLink's blue field is 6 Shift+Tabs back from it).
+  step "Shift+F10 in Link's green field, Paste colour (its menu's last item)"
+  put_on_clipboard "teal"
+  keys Tab Tab Tab Tab Tab Tab Tab Tab
+  key_menu "$(field_x LEdG)" "$(field_y LEdG)" shift+F10 Up Return
+  send_and_expect "Link pasted by keys" "$(tag FFFFFF 000000 008080 00FF00 0000FF)"
+
+  step "the Menu key in VLink's blue field, Choose VLink colour… (the item above)"
+  keys shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+  key_menu "$(field_x VEdB)" "$(field_y VEdB)" Menu Up Up Return
+  wait_until another_window_focused || fail "Choose VLink colour… brought up no chooser"
+  # The chooser's HTML field (Alt+H), its text replaced, Enter for OK.
+  keys alt+h numbersign 1 2 3 4 5 6 Return
+  wait_until has_focus Tintwell || fail "the chooser did not close with Enter"
+  send_and_expect "VLink chosen by keys" "$(tag FFFFFF 000000 008080 123456 0000FF)"
+
+  step "Shift+F10 on Send, Copy as, CSS"
+  clear_clipboard
+  key_menu $SEND_X $SEND_Y shift+F10 Down Right Return
+  wait_until clipboard_changed || fail "Copy as CSS from Send's menu by keys put nothing on the clipboard"
+  expect_clipboard "Send: Copy as CSS by keys" $'body { color: #000000; background-color: #FFFFFF; }\na:link { color: #008080; }\na:visited { color: #123456; }\na:hover { color: #0000FF; }\na:active { color: #0000FF; }\n'
   ;;
 *) fail "unknown case: $case" ;;
 esac

@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 using namespace tintwell::pictures;
 
@@ -126,6 +127,30 @@ QByteArray svg() {
   return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" "
          "height=\"200\"><rect x=\"150\" y=\"0\" width=\"150\" height=\"200\" "
          "fill=\"#00ff00\"/></svg>\n";
+}
+
+// The bytes as gzip writes them (an .svgz file, for an SVG drawing).
+QByteArray gzipped(const QByteArray &plain) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) !=
+      Z_OK)
+    return {};
+  QByteArray packed(qsizetype(deflateBound(&z, uLong(plain.size()))), '\0');
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+  z.avail_in = uInt(plain.size());
+  z.next_out = reinterpret_cast<Bytef *>(packed.data());
+  z.avail_out = uInt(packed.size());
+  const int status = deflate(&z, Z_FINISH);
+  packed.truncate(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? packed : QByteArray();
+}
+
+// An SVG drawing that unpacks to `size` bytes.
+QByteArray svgOfSize(qsizetype size) {
+  QByteArray drawing = svg();
+  drawing.insert(drawing.indexOf("<rect"), QByteArray(size - drawing.size(), ' '));
+  return drawing;
 }
 
 QByteArray jpeg(int w, int h) {
@@ -313,6 +338,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {150, 100},
                  PictureKind::Other,
                  {{{120, 50}, qRgb(0, 255, 0), 255}, {{20, 50}, kAny, 0}}},
+        LoadCase{"CompressedSvgRendersAsSvgDoes",
+                 [] { return gzipped(svg()); },
+                 "s.svgz",
+                 1.0,
+                 {300, 200},
+                 {150, 100},
+                 PictureKind::Other,
+                 {{{120, 50}, qRgb(0, 255, 0), 255}, {{20, 50}, kAny, 0}}},
+        LoadCase{"CompressedSvgAsLargeAsAnSvgMayBe",
+                 [] { return gzipped(svgOfSize(kMaxWholeReadFileSize)); },
+                 "large.svgz",
+                 1.0,
+                 {300, 200},
+                 {150, 100},
+                 PictureKind::Other,
+                 {{{120, 50}, qRgb(0, 255, 0), 255}}},
         LoadCase{"JpegIsOpaqueAndFitted",
                  [] { return jpeg(300, 200); },
                  "j.jpg",
@@ -420,6 +461,33 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "announces 40000 by 25000 pixels"},
+        LoadCase{"CompressedSvgCutShort",
+                 [] { return gzipped(svg()).chopped(20); },
+                 "cut.svgz",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "compressed SVG picture is damaged"},
+        LoadCase{"CompressedSvgUnpackingPastTheLimit",
+                 [] { return gzipped(svgOfSize(kMaxWholeReadFileSize + 1)); },
+                 "bomb.svgz",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "too large once unpacked (more than 32 MB)"},
+        LoadCase{"CompressedTextThatIsNoDrawing",
+                 [] { return gzipped(QByteArray("<html><body>not a drawing</body></html>\n")); },
+                 "page.svgz",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "not a picture"},
         LoadCase{"JpegDamaged",
                  [] { return jpeg(64, 64).left(100); },
                  "x.jpg",
@@ -647,7 +715,7 @@ TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
   ASSERT_GT(filters.size(), 5);
   EXPECT_TRUE(filters[0].startsWith(QLatin1String("All pictures (")));
   for (const char *pattern : {"*.bmp", "*.ico", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.png",
-                              "*.gif", "*.webp", "*.tiff", "*.svg"}) {
+                              "*.gif", "*.webp", "*.tiff", "*.svg", "*.svgz"}) {
     EXPECT_TRUE(filters[0].contains(QLatin1String(pattern))) << pattern;
     EXPECT_EQ(filters.mid(1).filter(QLatin1String(pattern)).size(), 1) << pattern;
   }

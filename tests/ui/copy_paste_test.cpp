@@ -51,6 +51,8 @@ QList<QStringList> chooseFromContextMenu(QWidget *target, const QStringList &pat
   const QPoint at = target->rect().center();
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
   QApplication::sendEvent(target, &event);
+  // A menu that does not wait for its answer (a channel field's) gets it here.
+  QCoreApplication::processEvents();
   return offered;
 }
 
@@ -89,6 +91,8 @@ private slots:
   void pasteColour();
   void pasteColourRefuses_data();
   void pasteColourRefuses();
+  void fieldMenuOffersItsColour_data();
+  void fieldMenuOffersItsColour();
 };
 
 void CopyPasteTest::copyAs_data() {
@@ -163,6 +167,9 @@ void CopyPasteTest::pasteColour_data() {
       << "LabelL"
       << "rgb(256 0 10)"
       << "255 255 255 0 0 0 255 0 10 0 255 0 0 0 255";
+  QTest::newRow("a field of Link, the field's menu") << "LEdG"
+                                                     << "rgb(1, 2, 3)"
+                                                     << "255 255 255 0 0 0 1 2 3 0 255 0 0 0 255";
   QTest::newRow("the preview's background is Back, #rgb")
       << "Panel"
       << "  #abc "
@@ -251,6 +258,38 @@ void CopyPasteTest::pasteColourRefuses() {
   QCOMPARE(w.sliderValues(), sliders);
   QCOMPARE(w.form->EditHTML->text(), tag);
   QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+}
+
+void CopyPasteTest::fieldMenuOffersItsColour_data() {
+  QTest::addColumn<QString>("field");
+  QTest::addColumn<int>("slot");
+  QTest::newRow("Back's green") << "BEdG" << 0;
+  QTest::newRow("Text's red") << "TEdR" << 1;
+  QTest::newRow("Link's blue") << "LEdB" << 2;
+  QTest::newRow("VLink's green") << "VEdG" << 3;
+  QTest::newRow("ALink's red") << "AEdR" << 4;
+}
+
+// A channel field's menu: its own edit actions, then the chooser and Paste
+// colour for its slot, which the keyboard reaches nowhere else.
+void CopyPasteTest::fieldMenuOffersItsColour() {
+  QFETCH(QString, field);
+  QFETCH(int, slot);
+  Window w;
+  w.desktop->colourAnswer = QColor(12, 34, 56);
+  const QString word = QString::fromUtf8(slotName(kSlots[static_cast<std::size_t>(slot)]).data());
+  const QString choose = QStringLiteral("Choose %1 colour\u2026").arg(word);
+
+  const auto offered = chooseFromContextMenu(w.field(field.toLatin1()), {choose});
+
+  QCOMPARE(offered.size(), 1);
+  QVERIFY2(offered[0].contains(QStringLiteral("&Paste")), qPrintable(offered[0].join('|')));
+  QCOMPARE(offered[0].mid(offered[0].size() - 3),
+           (QStringList{QString(), choose, QStringLiteral("Paste colour")}));
+  QCOMPARE(w.desktop->colourDialogRuns, 1);
+  QStringList values{"255 255 255", "0 0 0", "255 0 0", "0 255 0", "0 0 255"};
+  values[slot] = QStringLiteral("12 34 56");
+  QCOMPARE(w.sliderValues(), values.join(' '));
 }
 
 QTEST_MAIN(CopyPasteTest)

@@ -53,6 +53,8 @@ private slots:
   void enterPressesTheFocusedButton_data();
   void enterPressesTheFocusedButton();
   void fieldContextMenu();
+  void radioIndicatorShowsItsState_data();
+  void radioIndicatorShowsItsState();
   void radioButtonsDrawnWhole_data();
   void radioButtonsDrawnWhole();
   void valuesClearOfTheFieldBorder_data();
@@ -414,6 +416,78 @@ void MainWindowTest::radioButtonsDrawnWhole() {
         break;
       }
   QVERIFY2(lit >= caption.width(), qPrintable(QStringLiteral("%1 columns lit").arg(lit)));
+}
+
+namespace {
+
+// The lit stretches (grey 128 and up) of a line of pixels, each pair apart by
+// at least one dark pixel (grey 64 or less): "ring dot ring" is three.
+int litStretches(const QImage &image, QPoint from, QPoint step, int count) {
+  int stretches = 0;
+  bool lit = false, darkSince = true;
+  for (int i = 0; i < count; ++i) {
+    const int grey = qGray(image.pixel(from + step * i));
+    if (grey >= 128 && !lit) {
+      if (darkSince) ++stretches;
+      lit = true;
+      darkSince = false;
+    } else if (grey < 128) {
+      lit = false;
+      if (grey <= 64) darkSince = true;
+    }
+  }
+  return stretches;
+}
+
+} // namespace
+
+void MainWindowTest::radioIndicatorShowsItsState_data() {
+  QTest::addColumn<QString>("radio");
+  QTest::addColumn<QString>("partner");
+  QTest::addColumn<bool>("checked");
+  QTest::addColumn<double>("scale");
+  const char *const pairs[][2] = {
+      {"RadioButton1", "RadioButton2"}, {"TOn", "TOff"}, {"AOn", "AOff"}};
+  for (const double scale : {1.0, 1.25, 1.5, 2.0})
+    for (const auto &[one, other] : pairs)
+      for (const bool checked : {true, false}) {
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 %2 x%3").arg(one, checked ? "checked" : "unchecked").arg(scale)))
+            << one << other << checked << scale;
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1 %2 x%3").arg(other, checked ? "checked" : "unchecked").arg(scale)))
+            << other << one << checked << scale;
+      }
+}
+
+// On the black window a checked radio button shows a ring with a dot in it,
+// an unchecked one an empty ring, across the middle row and column alike.
+void MainWindowTest::radioIndicatorShowsItsState() {
+  QFETCH(QString, radio);
+  QFETCH(QString, partner);
+  QFETCH(bool, checked);
+  QFETCH(double, scale);
+  Window w;
+  auto *b = w.get<QRadioButton>(radio.toLatin1());
+  (checked ? b : w.get<QRadioButton>(partner.toLatin1()))->setChecked(true);
+  QCOMPARE(b->isChecked(), checked);
+  const QImage image = rendered(b, scale);
+
+  const int d = b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b);
+  const QRect indicator = inkBounds(image, QRect(0, 0, qFloor(d * scale), image.height()));
+  QVERIFY(indicator.width() >= 5);
+  const QPoint middle = indicator.center();
+  const int across = litStretches(image, {indicator.left(), middle.y()}, {1, 0}, indicator.width());
+  const int down = litStretches(image, {middle.x(), indicator.top()}, {0, 1}, indicator.height());
+  const int centre = qGray(image.pixel(middle));
+  const QString seen = QStringLiteral("%1 stretches across, %2 down, centre grey %3 in %4x%5")
+                           .arg(across)
+                           .arg(down)
+                           .arg(centre)
+                           .arg(indicator.width())
+                           .arg(indicator.height());
+  QVERIFY2(across == (checked ? 3 : 2) && down == across, qPrintable(seen));
+  QVERIFY2(checked ? centre >= 192 : centre <= 64, qPrintable(seen));
 }
 
 namespace {

@@ -12,13 +12,16 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <cerrno>
@@ -135,7 +138,8 @@ private slots:
   void transparency();
   void cancelRemovesThePicture();
   void badFileGivesAMessage();
-  void dropLoadsAPicture();
+  void dropOnThePreview_data();
+  void dropOnThePreview();
   void pictureAppearsOnlyWhenComplete();
   void newestRequestWins_data();
   void newestRequestWins();
@@ -145,6 +149,7 @@ private slots:
   void dialogEnterOpensATypedPath_data();
   void dialogEnterOpensATypedPath();
   void dialogOpensInTheLastPictureFolder();
+  void dialogShowsEveryColumnWhole();
 
 private:
   QTemporaryDir dir_;
@@ -395,27 +400,76 @@ void PreviewTest::badFileGivesAMessage() {
   QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
 }
 
-void PreviewTest::dropLoadsAPicture() {
+void PreviewTest::dropOnThePreview_data() {
+  QTest::addColumn<QStringList>("urls"); // file names in the test folder, or addresses
+  QTest::addColumn<Qt::DropAction>("proposed");
+  QTest::addColumn<bool>("taken");      // the drag is taken, and the drop, where it loads
+  QTest::addColumn<QSize>("shown");     // the picture shown after the drop
+  QTest::addColumn<QString>("message"); // part of the "Load Picture" message, or empty
+  const QSize dropped(150, 100), before(30, 20);
+  QTest::newRow("one picture") << QStringList{"dropped.png"} << Qt::CopyAction << true << dropped
+                               << "";
+  // A move taken as such would have the file manager delete the file.
+  QTest::newRow("one picture, moved")
+      << QStringList{"dropped.png"} << Qt::MoveAction << true << dropped << "";
+  QTest::newRow("two pictures") << QStringList{"dropped.png", "other.png"} << Qt::CopyAction << true
+                                << before << "one picture at a time, and 2 files were dropped";
+  QTest::newRow("a web address") << QStringList{"https://example.org/a.png"} << Qt::CopyAction
+                                 << false << before << "";
+  QTest::newRow("a picture and a web address")
+      << QStringList{"dropped.png", "https://example.org/a.png"} << Qt::CopyAction << false
+      << before << "";
+  QTest::newRow("text") << QStringList{} << Qt::CopyAction << false << before << "";
+}
+
+void PreviewTest::dropOnThePreview() {
+  QFETCH(QStringList, urls);
+  QFETCH(Qt::DropAction, proposed);
+  QFETCH(bool, taken);
+  QFETCH(QSize, shown);
+  QFETCH(QString, message);
   Window w;
-  const QString path = writePicture(dir_, "dropped.png", {300, 200}, "PNG");
+  QVERIFY(w.loadPicture(writePicture(dir_, "before.png", {30, 20}, "PNG")));
+  writePicture(dir_, "dropped.png", {300, 200}, "PNG");
+  writePicture(dir_, "other.png", {200, 300}, "PNG");
+
   QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(path)});
+  QList<QUrl> addresses;
+  for (const QString &u : urls)
+    addresses << (u.contains(':') ? QUrl(u) : QUrl::fromLocalFile(dir_.filePath(u)));
+  if (urls.isEmpty())
+    mime.setText("hello");
+  else
+    mime.setUrls(addresses);
   const QPoint at(20, 20);
-  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  const Qt::DropActions possible = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(at, possible, &mime, Qt::LeftButton, {});
+  enter.setDropAction(proposed);
   QApplication::sendEvent(w.form->Panel, &enter);
-  QVERIFY(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QCOMPARE(enter.isAccepted(), taken);
+  if (taken) QCOMPARE(enter.dropAction(), Qt::CopyAction);
+
+  QDropEvent drop(at, possible, &mime, Qt::LeftButton, {});
+  drop.setDropAction(proposed);
   QSignalSpy finished(w.form.get(), &TMainForm::pictureLoadFinished);
   QApplication::sendEvent(w.form->Panel, &drop);
-  QVERIFY(finished.wait());
-  QCOMPARE(w.form->Image->geometry(), QRect(50, 26, 150, 100));
-
-  // Text or several files are not taken.
-  QMimeData text;
-  text.setText("hello");
-  QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, {});
-  QApplication::sendEvent(w.form->Panel, &refused);
-  QVERIFY(!refused.isAccepted());
+  if (shown != QSize(30, 20)) {
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QVERIFY(finished.wait());
+  } else {
+    QVERIFY(!drop.isAccepted());
+    QTest::qWait(50); // a message comes once the drop has been answered
+  }
+  QCOMPARE(w.form->Image->geometry(), QRect(QPoint(50, 26), shown));
+  if (message.isEmpty()) {
+    QVERIFY(w.desktop->messages.isEmpty());
+  } else {
+    QCOMPARE(w.desktop->messages.size(), 1);
+    QCOMPARE(w.desktop->messages[0].caption, QStringLiteral("Load Picture"));
+    QVERIFY2(w.desktop->messages[0].text.contains(message),
+             qPrintable(w.desktop->messages[0].text));
+  }
 }
 
 void PreviewTest::pictureAppearsOnlyWhenComplete() {
@@ -631,4 +685,73 @@ void PreviewTest::dialogOpensInTheLastPictureFolder() {
 }
 
 QTEST_MAIN(PreviewTest)
+// The picture chooser opens wide enough for the name, size, type and date of
+// each picture side by side, none of them cut short, and never wider than the
+// screen. The whole of it needs a 1280-pixel screen (the test runs a second
+// time on one); on a smaller one the dialog still fits the screen.
+void PreviewTest::dialogShowsEveryColumnWhole() {
+  QTemporaryDir folder;
+  QVERIFY(QDir(folder.path()).mkdir("holiday"));
+  const QString photo = writePicture(folder, "beach at dusk.png", {64, 48}, "PNG");
+  QVERIFY(QFile::resize(photo, 62'300'000)); // 59.4 MiB, sparse
+  writePicture(folder, "scan.tiff", {30, 20}, "TIFF");
+  writePicture(folder, "logo.bmp", {30, 20}, "BMP");
+  writePicture(folder, "favicon.ico", {16, 16}, "ICO");
+  {
+    QFile drawing(folder.filePath("drawing.svgz"));
+    QVERIFY(drawing.open(QIODevice::WriteOnly));
+    // "<svg/>" and a line feed, as gzip packs it.
+    drawing.write(QByteArray::fromHex("1f8b0800000000000003b3292e4bd7b7e302005c467b3d07000000"));
+  }
+
+  PictureDialog dialog;
+  dialog.setDirectory(folder.path());
+  dialog.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+  auto *list = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+  QVERIFY(list && list->isVisible());
+  const QAbstractItemModel *model = list->model();
+  // The list fills in from a thread of its own: names first, then the rest.
+  const auto filled = [&] {
+    const QModelIndex root = list->rootIndex();
+    if (model->rowCount(root) != 6) return false;
+    for (int row = 0; row < 6; ++row)
+      if (model->index(row, 2, root).data().toString().isEmpty()) return false;
+    return true;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(filled(), 10000);
+
+  const QRect screen = dialog.screen()->availableGeometry();
+  QVERIFY2(screen.contains(dialog.frameGeometry()),
+           qPrintable(QStringLiteral("dialog %1x%2 on a %3x%4 screen")
+                          .arg(dialog.frameGeometry().width())
+                          .arg(dialog.frameGeometry().height())
+                          .arg(screen.width())
+                          .arg(screen.height())));
+  if (screen.width() < 1280) return;
+
+  const QHeaderView *header = list->header();
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  for (int column = 0; column < 4; ++column) {
+    const int left = header->sectionViewportPosition(column);
+    const int right = left + header->sectionSize(column);
+    QVERIFY2(left >= 0 && right <= list->viewport()->width(),
+             qPrintable(QStringLiteral("column %1 at %2..%3 of %4")
+                            .arg(column)
+                            .arg(left)
+                            .arg(right)
+                            .arg(list->viewport()->width())));
+    for (int row = 0; row < 6; ++row) {
+      const QModelIndex index = model->index(row, column, list->rootIndex());
+      const int needs = list->itemDelegateForIndex(index)->sizeHint(option, index).width();
+      QVERIFY2(needs <= header->sectionSize(column),
+               qPrintable(QStringLiteral("\"%1\" needs %2 pixels, its column has %3")
+                              .arg(index.data().toString())
+                              .arg(needs)
+                              .arg(header->sectionSize(column))));
+    }
+  }
+}
+
 #include "preview_test.moc"
