@@ -23,6 +23,7 @@ test_pkgs=(
   clang-format
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
   sway wtype wl-clipboard grim jq clipman qt6-wayland libwayland-dev libwayland-bin
+  dbus-daemon
   desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
