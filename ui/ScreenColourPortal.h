@@ -11,9 +11,6 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
-
-#include <optional>
 
 class QDBusMessage;
 class QDBusPendingCallWatcher;
