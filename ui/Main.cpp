@@ -10,10 +10,12 @@
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "PictureLoader.h"
+#include "ScreenColourPortal.h"
 #include "Widgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -93,15 +96,80 @@ std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
   return static_cast<char32_t>(ucs4.first());
 }
 
-void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform) {
-  const QString pickText = QColorDialog::tr("&Pick Screen Color");
-  for (QPushButton *b : chooser.findChildren<QPushButton *>()) {
-    if (b->text() != pickText) continue;
-    b->setObjectName(QStringLiteral("PickScreenColour"));
-    // A Wayland client cannot read the screen outside its own windows: the
-    // picker would only ever see black.
-    if (platform.startsWith(QLatin1String("wayland"))) b->hide();
+namespace {
+
+// The layout that holds `widget`, searched from `layout` down.
+QBoxLayout *boxHolding(QLayout *layout, QWidget *widget) {
+  if (!layout) return nullptr;
+  if (layout->indexOf(widget) >= 0) return qobject_cast<QBoxLayout *>(layout);
+  for (int i = 0; i < layout->count(); ++i) {
+    if (QBoxLayout *box = boxHolding(layout->itemAt(i)->layout(), widget)) return box;
   }
+  return nullptr;
+}
+
+// A "Pick Screen Color" button where Qt puts its own, under the basic colours,
+// for a chooser that has none: Qt leaves it out where Qt itself sees no way to
+// pick (which, on Wayland, is up to its own look at the portal).
+QPushButton *addPickButton(QColorDialog &chooser, const QString &pickText) {
+  const QString basicText = QColorDialog::tr("&Basic colors");
+  for (QLabel *label : chooser.findChildren<QLabel *>()) {
+    if (label->text() != basicText || !label->buddy()) continue;
+    QBoxLayout *box = boxHolding(chooser.layout(), label->buddy());
+    if (!box) return nullptr;
+    auto *button = new QPushButton(pickText, &chooser);
+    box->insertWidget(box->indexOf(label->buddy()) + 1, button);
+    return button;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform,
+                                ScreenColourPortal *portal) {
+  const QString pickText = QColorDialog::tr("&Pick Screen Color");
+  QPushButton *picker = nullptr;
+  for (QPushButton *b : chooser.findChildren<QPushButton *>()) {
+    if (b->text() == pickText) picker = b;
+  }
+  // X11 and the rest: Qt's own picker, which reads the screen.
+  if (!platform.startsWith(QLatin1String("wayland"))) {
+    if (picker) picker->setObjectName(QStringLiteral("PickScreenColour"));
+    return;
+  }
+  // A Wayland client cannot read the screen outside its own windows: Qt 6.4's
+  // picker would only ever see black. Qt 6.5 and later ask the portal
+  // themselves, but cut each channel down instead of rounding it and turn a
+  // failed pick into black; so on every Qt version the portal client here
+  // answers the button, and Qt's picker is never started.
+  if (!picker && portal) picker = addPickButton(chooser, pickText);
+  if (!picker) return;
+  picker->setObjectName(QStringLiteral("PickScreenColour"));
+  picker->hide();
+  if (!portal) return;
+  QObject::disconnect(picker, nullptr, &chooser, nullptr);
+
+  picker->setVisible(portal->offer() == ScreenColourPortal::Offer::Offered);
+  QObject::connect(portal, &ScreenColourPortal::offerKnown, picker, &QWidget::setVisible);
+  QObject::connect(picker, &QPushButton::clicked, portal, [portal, picker] {
+    // One pick at a time; the button comes back when the portal answers.
+    picker->setEnabled(false);
+    portal->pick();
+  });
+  QObject::connect(portal, &ScreenColourPortal::pickEnded, picker,
+                   [&chooser, picker](const ScreenColourPortal::Result &result) {
+                     picker->setEnabled(true);
+                     // As a click on the screen: the chooser's colour, for OK to take.
+                     // Cancelled or failed: the chooser stays as it was.
+                     if (result.kind == ScreenColourPortal::Result::Kind::Picked)
+                       chooser.setCurrentColor(result.colour);
+                   });
+  // Closed while the user still picks: the answer no longer has a place.
+  QObject::connect(&chooser, &QDialog::finished, portal, [portal, picker] {
+    portal->abandonPick();
+    picker->setEnabled(true);
+  });
 }
 
 } // namespace tintwell
@@ -219,6 +287,11 @@ TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
       face_(std::make_unique<Face>(*this)) {
   applyLayout();
   connectHandlers();
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Asked now, without waiting, so that the chooser knows once it opens.
+    screenColourPortal_ = new ScreenColourPortal(QDBusConnection::sessionBus(), this);
+    screenColourPortal_->checkOffer();
+  }
 }
 
 TMainForm::~TMainForm() {
@@ -540,7 +613,7 @@ QColorDialog &TMainForm::ColorDialog1() {
     colorDialog_ = new QColorDialog(this);
     colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
     colorDialog_->setOptions(QColorDialog::DontUseNativeDialog);
-    fitColourChooserToPlatform(*colorDialog_, QGuiApplication::platformName());
+    fitColourChooserToPlatform(*colorDialog_, QGuiApplication::platformName(), screenColourPortal_);
     // It starts on black and from then on remembers the last colour chosen.
     colorDialog_->setCurrentColor(Qt::black);
   }

@@ -44,6 +44,7 @@ class ImageBox;
 class PageFace;
 class PictureButton;
 class PictureLoader;
+class ScreenColourPortal;
 
 } // namespace tintwell
 
@@ -169,6 +170,8 @@ private:
   // Destroyed before the controls, so that watchers lose the face first.
   std::unique_ptr<Face> face_;
   QColorDialog *colorDialog_ = nullptr;
+  // On Wayland: the desktop portal that picks screen colours for the chooser.
+  tintwell::ScreenColourPortal *screenColourPortal_ = nullptr;
   QFileDialog *pictureDialog_ = nullptr;
   tintwell::PictureLoader *loader_ = nullptr;
   // The folder of the last picture chosen; Load Picture's dialog opens there.
@@ -185,9 +188,12 @@ namespace tintwell {
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text);
 
-// Names the chooser's "Pick Screen Color" button PickScreenColour, and hides it
-// on Wayland, where a program cannot read the screen's pixels.
-void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform);
+// Names the chooser's "Pick Screen Color" button PickScreenColour. On Wayland,
+// where a program cannot read the screen's pixels, the button asks `portal`
+// for the colour instead; it shows only while the portal offers picking, and
+// not at all without a portal.
+void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform,
+                                ScreenColourPortal *portal = nullptr);
 
 // Alt or Super (Meta) held: the key is a menu accelerator or the desktop's,
 // never typing. AltGr, on keyboards that report it as Ctrl+Alt, still types.
