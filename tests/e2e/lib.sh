@@ -82,11 +82,14 @@ wait_until() {
 # --- windows ------------------------------------------------------------------
 
 # sway's windows as lines "name<TAB>x y w h<TAB>focused<TAB>pid", in stacking
-# order (the topmost last); x y w h is the client area on the screen.
+# order (the topmost last); x y w h is the client area on the screen. A window
+# with a title bar is left out until sway has laid the bar out: in the first
+# moment of a new window its rect still spans bar and client, the bar has no
+# size yet and x y is the bar's corner.
 sway_windows() {
   swaymsg -t get_tree | jq -r '
     def views: (.nodes[]?, .floating_nodes[]?) | (select(.pid != null), views);
-    [views] | .[] | "\(.name)\t\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)\t\(.focused)\t\(.pid)"'
+    [views] | .[] | select(.border != "normal" or .deco_rect.height > 0) | "\(.name)\t\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)\t\(.focused)\t\(.pid)"'
 }
 
 # x11_window TITLE: the id of the visible window titled exactly TITLE.
