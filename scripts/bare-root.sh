@@ -25,11 +25,25 @@ if [ ! -x "$root/usr/bin/apt-get" ]; then
   debootstrap --variant=minbase "$release" "$root" "$mirror"
 fi
 
-# The repository as it is now, without its builds; the root's own builds stay, so a second
-# run goes on from the first as it would on that machine.
-mkdir -p "$root/src"
-find "$root/src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-tar -C "$top" --exclude=./build -cf - . | tar -C "$root/src" -xf -
+# The repository as it is now, without its builds, brought over as a checkout would be: a file
+# whose content changed gets the time of now (keeping the time it had here could make it look
+# older than the root's own builds of it); the root's builds stay, so a second run goes on from
+# the first as it would on that machine.
+staging=$root/src.new
+rm -rf "$staging"
+mkdir -p "$staging" "$root/src"
+tar -C "$top" --exclude=./build -cf - . | tar -C "$staging" -xf -
+(cd "$root/src" && find . -path ./build -prune -o \( -type f -o -type l \) -print) |
+  while IFS= read -r f; do [ -e "$staging/$f" ] || [ -L "$staging/$f" ] || rm -f "$root/src/$f"; done
+(cd "$staging" && find . \( -type f -o -type l \) -print) | while IFS= read -r f; do
+  if ! cmp -s "$staging/$f" "$root/src/$f"; then
+    mkdir -p "$(dirname "$root/src/$f")"
+    rm -f "$root/src/$f"
+    cp -P "$staging/$f" "$root/src/$f"
+    [ -x "$staging/$f" ] && chmod +x "$root/src/$f"
+  fi
+done
+rm -rf "$staging"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 exec unshare --mount --pid --fork --propagation private bash -c '
