@@ -84,12 +84,15 @@ wait_until() {
 # sway's windows as lines "name<TAB>x y w h<TAB>focused<TAB>pid", in stacking
 # order (the topmost last); x y w h is the client area on the screen. A window
 # with a title bar is left out until sway has laid the bar out: in the first
-# moment of a new window its rect still spans bar and client, the bar has no
-# size yet and x y is the bar's corner.
+# moments of a new window its rect still spans bar and client (the bar with no
+# size yet, or the rect not yet moved below it), so the client is never above
+# the bar's lower edge.
 sway_windows() {
   swaymsg -t get_tree | jq -r '
     def views: (.nodes[]?, .floating_nodes[]?) | (select(.pid != null), views);
-    [views] | .[] | select(.border != "normal" or .deco_rect.height > 0) | "\(.name)\t\(.rect.x + .window_rect.x) \(.rect.y + .window_rect.y) \(.window_rect.width) \(.window_rect.height)\t\(.focused)\t\(.pid)"'
+    def top: [.rect.y + .window_rect.y,
+              if .border == "normal" then .deco_rect.y + .deco_rect.height else 0 end] | max;
+    [views] | .[] | select(.border != "normal" or .deco_rect.height > 0) | "\(.name)\t\(.rect.x + .window_rect.x) \(top) \(.window_rect.width) \(.window_rect.height)\t\(.focused)\t\(.pid)"'
 }
 
 # x11_window TITLE: the id of the visible window titled exactly TITLE.
@@ -110,7 +113,17 @@ window_geometry() {
     echo "$x $y $w $h"
     ;;
   wayland)
-    sway_windows | awk -F'\t' -v t="$1" '$1 == t { print $2; found = 1; exit } END { exit !found }'
+    # Read until two reads 50 ms apart agree: sway lays a new window out in steps.
+    local one two tries=100
+    one=$(sway_windows | awk -F'\t' -v t="$1" '$1 == t { print $2; exit }')
+    [ -n "$one" ] || return 1
+    while sleep 0.05 && ((tries-- > 0)); do
+      two=$(sway_windows | awk -F'\t' -v t="$1" '$1 == t { print $2; exit }')
+      [ -n "$two" ] || return 1
+      [ "$one" = "$two" ] && break
+      one=$two
+    done
+    echo "$one"
     ;;
   esac
 }

@@ -132,7 +132,13 @@ nobus) BUS=unix:path=$E2E_WORK/no-bus-here ;;
 *) fail "unknown case $case" ;;
 esac
 
-start_program "$program" "$log" DBUS_SESSION_BUS_ADDRESS="$BUS" QT_LOGGING_RULES="tintwell.portal.debug=true"
+# Without a bus Qt 6.5 and later keep their own portal query (a watcher with no
+# parent) until exit; in a sanitizer build its allocations then get whole
+# stacks, so that the suppression naming where Qt makes them finds them.
+vars=(DBUS_SESSION_BUS_ADDRESS="$BUS" QT_LOGGING_RULES="tintwell.portal.debug=true")
+[ "$case" = nobus ] && [ -n "${ASAN_OPTIONS:-}" ] &&
+  vars+=(ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0")
+start_program "$program" "$log" "${vars[@]}"
 
 case $case in
 pick)

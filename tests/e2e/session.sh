@@ -61,6 +61,33 @@ within() {
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
+# A session bus of its own, as every desktop session has one; nothing on it is
+# started on demand, so no service of this machine (a portal, the
+# accessibility bus) answers in a test.
+need dbus-daemon
+cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+exec 3>"$work/bus.address"
+dbus-daemon --config-file="$work/bus.conf" --nofork --nopidfile --print-address=3 \
+  >"$work/bus.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+within 20 test -s "$work/bus.address" || die "the session bus did not start: $(cat "$work/bus.log")"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
+export DBUS_SESSION_BUS_ADDRESS
+
 case $system in
 x11)
   need Xvfb openbox xdotool xprop xset setxkbmap
