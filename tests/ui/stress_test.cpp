@@ -309,9 +309,16 @@ void StressTest::randomUse() {
   w = &window;
   // The version box is the one real modal window (Version clicked, or Space on it): closed as
   // soon as it is up, as a user would.
+  // A popup that comes up (one did on a heavily loaded machine, and its own event loop then
+  // waited for ever) is dismissed the same way, and noted.
   QTimer closer;
   closer.setInterval(5);
-  QObject::connect(&closer, &QTimer::timeout, [] {
+  QObject::connect(&closer, &QTimer::timeout, [this] {
+    if (QWidget *popup = QApplication::activePopupWidget()) {
+      note(QStringLiteral("closed the popup %1 (%2)")
+               .arg(popup->objectName(), QString::fromLatin1(popup->metaObject()->className())));
+      popup->close();
+    }
     if (QWidget *box = QApplication::activeModalWidget()) box->close();
   });
   closer.start();
