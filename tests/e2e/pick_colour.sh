@@ -33,25 +33,11 @@ portal_log=$out/pick_colour-$case-portal.log
 TYPED=123456
 PICKED=801AE6
 
-# start_bus: a session bus of its own, from which nothing is started on demand
-# (a portal installed on this machine must not answer in the tests' place);
-# sets BUS.
+# start_bus: a session bus of its own (configured as the session's, so that
+# nothing on it is started on demand: a portal installed on this machine must
+# not answer in the tests' place); sets BUS.
 start_bus() {
-  cat >"$E2E_WORK/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=$E2E_WORK</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-EOF
-  dbus-daemon --config-file="$E2E_WORK/bus.conf" --nofork --nopidfile --print-address=3 \
+  dbus-daemon --config-file="$E2E_BUS_CONFIG" --nofork --nopidfile --print-address=3 \
     3>"$E2E_WORK/bus.address" 2>"$E2E_WORK/bus.log" &
   HELPER_PIDS+=($!)
   wait_until test -s "$E2E_WORK/bus.address" ||

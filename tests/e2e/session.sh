@@ -86,7 +86,9 @@ pids+=($!)
 exec 3>&-
 within 20 test -s "$work/bus.address" || die "the session bus did not start: $(cat "$work/bus.log")"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus.address")
-export DBUS_SESSION_BUS_ADDRESS
+# A script that needs a bus of its own starts one from the same configuration.
+E2E_BUS_CONFIG=$work/bus.conf
+export DBUS_SESSION_BUS_ADDRESS E2E_BUS_CONFIG
 
 case $system in
 x11)
