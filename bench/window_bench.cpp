@@ -37,7 +37,10 @@
 #include <time.h>
 #include <vector>
 
-#if __has_include("PageFace.h")
+#if __has_include("Page.h")
+#include "PageFace.h"
+#define TINTWELL_HAS_PAGE_MODEL 1
+#elif __has_include("PageFace.h")
 #include "PageFace.h"
 #define TINTWELL_HAS_PAGE_FACE 1
 #endif
@@ -139,7 +142,11 @@ int main(int argc, char **argv) {
     return form.findChild<QWidget *>(QLatin1String(name));
   };
   qobject_cast<QAbstractButton *>(control("ButtonIMG"))->click();
+#ifdef TINTWELL_HAS_PAGE_MODEL
+  tintwell::ContrastWindow *contrast = tintwell::ContrastWindow::open(form.face(), form);
+#else
   tintwell::ContrastWindow *contrast = tintwell::ContrastWindow::open(form);
+#endif
   settle();
   if (control("Image")->size() != QSize(150, 150) || !contrast->isVisible()) {
     std::fprintf(stderr, "the picture or the Contrast window is not shown\n");
@@ -149,7 +156,10 @@ int main(int argc, char **argv) {
   // Contrast refreshes: the Contrast window recomputes everything for each
   // notice it gets while it is shown.
   int notices = 0;
-#ifdef TINTWELL_HAS_PAGE_FACE
+#if defined(TINTWELL_HAS_PAGE_MODEL)
+  const char *version = "one page model, one notice per action";
+  QObject::connect(&form.face(), &tintwell::PageFace::changed, [&notices] { ++notices; });
+#elif defined(TINTWELL_HAS_PAGE_FACE)
   const char *version = "one face, coalesced notices";
   QObject::connect(&form.face(), &tintwell::PageFace::coloursChanged, [&notices] { ++notices; });
   QObject::connect(&form.face(), &tintwell::PageFace::pictureChanged, [&notices] { ++notices; });

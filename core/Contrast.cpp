@@ -243,4 +243,17 @@ PictureFix nearestLightnessOverPicture(Rgb colour, std::span<const Rgb> seen, Rg
   return fix;
 }
 
+std::vector<ContrastNeed> fixNeeds(const Palette &page, Slot slot, double minimum) {
+  if (slot == Slot::Back) return {};
+  std::vector<ContrastNeed> needs{{page[Slot::Back], minimum}};
+  if (slot != Slot::Text) needs.push_back({page[Slot::Text], kLinkAgainstText});
+  return needs;
+}
+
+std::string minimumText(double minimum) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g:1", minimum);
+  return buf;
+}
+
 } // namespace tintwell

@@ -22,6 +22,8 @@ double contrastRatio(Rgb a, Rgb b) noexcept;
 inline constexpr double kContrastLargeText = 3.0; // AA for large text, and for UI parts
 inline constexpr double kContrastAA = 4.5;        // AA for body text
 inline constexpr double kContrastAAA = 7.0;       // AAA for body text
+// A link against the body text, for links told apart by colour alone (WCAG technique G183).
+inline constexpr double kLinkAgainstText = 3.0;
 
 // Whether a ratio reaches a minimum. Compares the exact ratio: 4.4999 fails 4.5.
 constexpr bool meetsContrast(double ratio, double minimum) noexcept {
@@ -93,6 +95,13 @@ struct ContrastNeed {
   Rgb against;
   double minimum = kContrastAA;
 };
+
+// What Fix asks of a slot's colour on the page: every word `minimum` against
+// Back, and a link also kLinkAgainstText against Text. Nothing for Back.
+std::vector<ContrastNeed> fixNeeds(const Palette &page, Slot slot, double minimum = kContrastAA);
+
+// A minimum as the texts name it: "4.5:1", "3:1".
+std::string minimumText(double minimum);
 
 // The colour nearest to `colour` (by OKLab distance) that meets every need
 // while keeping the colour's OKLCH hue: only the lightness moves, and the

@@ -1,8 +1,8 @@
 #include "ContrastWindow.h"
 
-#include "Main.h"
 #include "PageFace.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -26,12 +26,13 @@ namespace tintwell {
 
 namespace {
 
-// The sample words, in slot order after Back.
-constexpr std::array<Slot, 4> kWords{Slot::Text, Slot::Link, Slot::VLink, Slot::ALink};
-constexpr std::array<Slot, 3> kLinks{Slot::Link, Slot::VLink, Slot::ALink};
+constexpr const auto &kWords = kWordSlots;
+constexpr const auto &kLinks = kLinkSlots;
 
-// Links are told apart from the body text by colour alone only at this ratio.
-constexpr double kLinkAgainstText = 3.0;
+// A minimum as the window writes it: "4.5:1".
+QString minimum(double m) {
+  return QString::fromStdString(minimumText(m));
+}
 
 QString slotWord(Slot s) {
   const std::string_view name = slotName(s);
@@ -101,8 +102,6 @@ QString ContrastWindow::failText() {
   return QStringLiteral("\u2717 fail");
 }
 
-ContrastWindow::ContrastWindow(TMainForm &form) : ContrastWindow(form.face(), &form) {}
-
 ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
@@ -119,9 +118,11 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   compact(backGrid);
   backGrid->addWidget(header(tr("Ratio")), 0, 2);
   // Short headers keep the window narrow enough to sit beside the main window.
-  backGrid->addWidget(header(tr("AA\n4.5:1"), tr("Normal text, AA: 4.5:1")), 0, 3);
-  backGrid->addWidget(header(tr("AAA\n7:1"), tr("Normal text, AAA: 7:1")), 0, 4);
-  backGrid->addWidget(header(tr("Large\n3:1"), tr("Large text: 3:1")), 0, 5);
+  const QString aa = minimum(kContrastAA), aaa = minimum(kContrastAAA),
+                large = minimum(kContrastLargeText), apart = minimum(kLinkAgainstText);
+  backGrid->addWidget(header(tr("AA\n%1").arg(aa), tr("Normal text, AA: %1").arg(aa)), 0, 3);
+  backGrid->addWidget(header(tr("AAA\n%1").arg(aaa), tr("Normal text, AAA: %1").arg(aaa)), 0, 4);
+  backGrid->addWidget(header(tr("Large\n%1").arg(large), tr("Large text: %1").arg(large)), 0, 5);
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const Slot s = kWords[i];
     const int row = static_cast<int>(i) + 1;
@@ -132,11 +133,12 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     r.aa = new QLabel;
     r.aaa = new QLabel;
     r.large = new QLabel;
-    r.fix = fixButton(s == Slot::Text
-                          ? tr("Move Text to the nearest lightness of its hue that reaches 4.5:1")
-                          : tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 "
-                               "against Back and 3:1 against Text")
-                                .arg(slotWord(s)));
+    r.fix =
+        fixButton(s == Slot::Text
+                      ? tr("Move Text to the nearest lightness of its hue that reaches %1").arg(aa)
+                      : tr("Move %1 to the nearest lightness of its hue that reaches %2 "
+                           "against Back and %3 against Text")
+                            .arg(slotWord(s), aa, apart));
     const QString prefix = QStringLiteral("back") + slotWord(s);
     r.ratio->setObjectName(prefix + "Ratio");
     r.aa->setObjectName(prefix + "AA");
@@ -156,7 +158,7 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   auto *textGrid = new QGridLayout(textBox);
   compact(textGrid);
   textGrid->addWidget(header(tr("Ratio")), 0, 2);
-  textGrid->addWidget(header(tr("Told apart\n3:1")), 0, 3);
+  textGrid->addWidget(header(tr("Told apart\n%1").arg(apart)), 0, 3);
   for (std::size_t i = 0; i < kLinks.size(); ++i) {
     const Slot s = kLinks[i];
     const int row = static_cast<int>(i) + 1;
@@ -165,9 +167,9 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     textGrid->addWidget(textSwatches_[i], row, 0);
     r.ratio = new QLabel;
     r.verdict = new QLabel;
-    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 "
-                         "against Back and 3:1 against Text")
-                          .arg(slotWord(s)));
+    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches %2 "
+                         "against Back and %3 against Text")
+                          .arg(slotWord(s), aa, apart));
     const QString prefix = QStringLiteral("text") + slotWord(s);
     r.ratio->setObjectName(prefix + "Ratio");
     r.verdict->setObjectName(prefix + "Verdict");
@@ -201,9 +203,9 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     pictureGrid->addWidget(pictureSwatches_[i], row, 0);
     r.lowest = new QLabel;
     r.median = new QLabel;
-    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches 4.5:1 over "
+    r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches %2 over "
                          "the whole picture and on Back")
-                          .arg(slotWord(s)));
+                          .arg(slotWord(s), aa));
     r.none = new QLabel;
     r.none->hide();
     const QString prefix = QStringLiteral("picture") + slotWord(s);
@@ -261,20 +263,36 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   figures->installEventFilter(this);
 
   // Live: one refresh for each change the face announces.
-  connect(&face, &PageFace::coloursChanged, this, [this] {
-    message->clear();
-    message->hide();
-    if (face_) showColours(face_->colours());
-  });
-  connect(&face, &PageFace::pictureChanged, this, [this] {
-    if (isVisible()) showPictureFigures();
+  connect(&face, &PageFace::changed, this, [this](PageChanges what) {
+    if (what & (kColoursChanged | kRecalculated)) {
+      message->clear();
+      message->hide();
+      if (face_) showColours(face_->model().page().colours);
+    } else if ((what & kPictureChanged) && isVisible()) {
+      showPictureFigures();
+    }
   });
 
-  showColours(face.colours());
-}
+  // Undo and Redo here too: the page's steps, whichever window made them.
+  auto *undo = new QAction(this);
+  undo->setObjectName(QStringLiteral("UndoAction"));
+  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  auto *redo = new QAction(this);
+  redo->setObjectName(QStringLiteral("RedoAction"));
+  redo->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction *a : {undo, redo}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  connect(undo, &QAction::triggered, this, [this] {
+    if (face_) face_->model().undo();
+  });
+  connect(redo, &QAction::triggered, this, [this] {
+    if (face_) face_->model().redo();
+  });
 
-Palette ContrastWindow::currentColours(const TMainForm &form) {
-  return form.face().colours();
+  showColours(face.model().page().colours);
 }
 
 QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
@@ -359,10 +377,10 @@ void ContrastWindow::fitToScreen() {
   if (!shift.isNull()) move(pos() + shift);
 }
 
-ContrastWindow *ContrastWindow::open(TMainForm &form) {
+ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
-    w = new ContrastWindow(form.face(), &form);
+    w = new ContrastWindow(face, &form);
     w->fitToScreen();
     if (const QScreen *screen = form.screen()) {
       // Its frame will be the main window's kind of frame. The place is given for
@@ -391,7 +409,7 @@ void ContrastWindow::showColours(const Palette &colours) {
 }
 
 void ContrastWindow::showEvent(QShowEvent *event) {
-  if (face_) colours_ = face_->colours();
+  if (face_) colours_ = face_->model().page().colours;
   refresh();
   QDialog::showEvent(event);
 }
@@ -490,7 +508,7 @@ void ContrastWindow::showPictureFigures() {
 
 void ContrastWindow::fixOverPicture(Slot slot) {
   if (!face_) return;
-  colours_ = face_->colours();
+  colours_ = face_->model().page().colours;
   const std::vector<Rgb> seen = seenPixels();
   if (seen.empty()) return;
   const PictureFix found = nearestLightnessOverPicture(colours_[slot], seen, colours_[Slot::Back]);
@@ -501,36 +519,35 @@ void ContrastWindow::fixOverPicture(Slot slot) {
       pictureRows[at].none->setText(tr("none: best %1").arg(ratioText(found.lowest)));
       pictureRows[at].none->show();
     }
-    message->setText(tr("No lightness of the %1 colour's hue reaches 4.5:1 over the whole "
-                        "picture and on Back; the best is %2. Try another hue, or change Back.")
-                         .arg(slotWord(slot), ratioText(found.lowest)));
+    message->setText(tr("No lightness of the %1 colour's hue reaches %2 over the whole "
+                        "picture and on Back; the best is %3. Try another hue, or change Back.")
+                         .arg(slotWord(slot), minimum(kContrastAA), ratioText(found.lowest)));
     message->show();
     return;
   }
   message->clear();
   message->hide();
-  face_->setColour(slot, *found.colour);
+  face_->model().setColour(slot, *found.colour, "Fix");
 }
 
 void ContrastWindow::fix(Slot slot) {
   if (!face_) return;
-  const Palette p = face_->colours();
-  std::vector<ContrastNeed> needs{{p[Slot::Back], kContrastAA}};
-  if (slot != Slot::Text && slot != Slot::Back) needs.push_back({p[Slot::Text], kLinkAgainstText});
-  const auto fixed = nearestPassingLightness(p[slot], needs);
+  const Palette &p = face_->model().page().colours;
+  const auto fixed = nearestPassingLightness(p[slot], fixNeeds(p, slot));
   if (!fixed) {
     message->setText(
         slot == Slot::Text
-            ? tr("No lightness of the Text colour's hue reaches 4.5:1 against Back.")
-            : tr("No lightness of the %1 colour's hue reaches both 4.5:1 against Back and 3:1 "
+            ? tr("No lightness of the Text colour's hue reaches %1 against Back.")
+                  .arg(minimum(kContrastAA))
+            : tr("No lightness of the %1 colour's hue reaches both %2 against Back and %3 "
                  "against Text. Try another hue, or change Back or Text first.")
-                  .arg(slotWord(slot)));
+                  .arg(slotWord(slot), minimum(kContrastAA), minimum(kLinkAgainstText)));
     message->show();
     return;
   }
   message->clear();
   message->hide();
-  face_->setColour(slot, *fixed);
+  face_->model().setColour(slot, *fixed, "Fix");
 }
 
 void ContrastWindow::setVision(Vision v) {

@@ -7,9 +7,9 @@
 // A Fix button moves a failing colour to the nearest lightness of its hue
 // that passes, and on a picture row to the nearest that reads over the whole
 // picture; a chooser shows the preview as people with a colour-vision
-// deficiency see it. The window sees the main window through its PageFace
-// alone: it reads the colours and the shown picture there, and sets colours
-// and the preview filter there; it keeps no colours of its own.
+// deficiency see it. The window sees the page through a PageFace alone: it
+// reads the colours and the shown picture there, and sends its Fixes to the
+// page's model, as steps that Undo takes back; it keeps no colours of its own.
 #pragma once
 
 #include "Colour.h"
@@ -27,7 +27,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class TMainForm;
 
 namespace tintwell {
 
@@ -38,19 +37,14 @@ class ContrastWindow : public QDialog {
 public:
   // A window that watches `face`; `parent` owns it.
   ContrastWindow(PageFace &face, QWidget *parent);
-  // The main window's: it watches the main window's face and belongs to it.
-  explicit ContrastWindow(TMainForm &form);
 
-  // Opens the main window's Contrast window, creating it on first use, and
-  // brings it to the front.
-  static ContrastWindow *open(TMainForm &form);
+  // Opens the Contrast window of `face`, shown beside `form` and owned by it:
+  // created on first use, and brought to the front.
+  static ContrastWindow *open(PageFace &face, QWidget &form);
 
-  // The colours the main window shows now, as its sliders hold them.
-  static Palette currentColours(const TMainForm &form);
-
-  // Moves the slot's colour to the nearest lightness of its hue that passes
-  // (Text: AA against Back; links: AA against Back and 3:1 against Text), as
-  // the colour chooser would set it. Says so in the window when none passes.
+  // Moves the slot's colour to the nearest lightness of its hue that meets
+  // fixNeeds() (Text: AA against Back; links also 3:1 against Text), one step
+  // named "Fix". Says so in the window when none passes.
   void fix(Slot slot);
 
   // Moves the word's colour to the nearest lightness of its hue whose lowest

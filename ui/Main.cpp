@@ -65,6 +65,15 @@ bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text) {
   return (mods & (Qt::AltModifier | Qt::MetaModifier)) && !altGrCharacter(mods, text);
 }
 
+std::optional<HistoryKey> historyKey(int key, Qt::KeyboardModifiers modifiers) {
+  const auto mods = modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  if (key == Qt::Key_Z && mods == Qt::ControlModifier) return HistoryKey::Undo;
+  if ((key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+      (key == Qt::Key_Y && mods == Qt::ControlModifier))
+    return HistoryKey::Redo;
+  return std::nullopt;
+}
+
 std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
                                        const QString &text) {
   const auto mods = commandModifiers(modifiers);
@@ -182,8 +191,6 @@ QColor inkColour(Ink ink) {
   case Ink::Red: return QColor(255, 0, 0);
   case Ink::Green: return QColor(0, 128, 0);
   case Ink::Blue: return QColor(0, 0, 255);
-  case Ink::Lime: return QColor(0, 255, 0);
-  case Ink::WindowText: return QApplication::palette().color(QPalette::WindowText);
   case Ink::Default: break;
   }
   return {};
@@ -239,14 +246,8 @@ class TMainForm::Face : public PageFace {
 public:
   explicit Face(TMainForm &form) : form_(form) {}
 
-  Palette colours() const override {
-    Palette p;
-    for (std::size_t i = 0; i < kChannelCount; ++i)
-      p.setChannel(i, static_cast<std::uint8_t>(form_.sliders[i]->value()));
-    return p;
-  }
-
-  void setColour(Slot slot, Rgb colour) override;
+  PageModel &model() override { return form_.model_; }
+  const PageModel &model() const override { return form_.model_; }
 
   QImage shownPicture() const override {
     return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
@@ -259,25 +260,6 @@ public:
 private:
   TMainForm &form_;
 };
-
-class TMainForm::Batch {
-public:
-  explicit Batch(TMainForm &form) : form_(form) { ++form_.batchDepth_; }
-  ~Batch() {
-    --form_.batchDepth_;
-    form_.flushNotices();
-  }
-  Batch(const Batch &) = delete;
-  Batch &operator=(const Batch &) = delete;
-
-private:
-  TMainForm &form_;
-};
-
-void TMainForm::Face::setColour(Slot slot, Rgb colour) {
-  Batch batch(form_);
-  form_.setSlot(static_cast<int>(slot), colour.r, colour.g, colour.b);
-}
 
 TMainForm::TMainForm(std::unique_ptr<WindowServices> desktop, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -298,6 +280,7 @@ TMainForm::~TMainForm() {
   // A load still running is given up (a metafile's helper killed) and its thread ended first.
   delete loader_;
   loader_ = nullptr;
+  model_.setListener({});
 }
 
 PageFace &TMainForm::face() {
@@ -306,13 +289,6 @@ PageFace &TMainForm::face() {
 
 const PageFace &TMainForm::face() const {
   return *face_;
-}
-
-void TMainForm::flushNotices() {
-  if (batchDepth_ > 0) return;
-  // Taken first: a watcher may change the colours again.
-  if (std::exchange(coloursChangedPending_, false)) emit face_->coloursChanged();
-  if (std::exchange(pictureChangedPending_, false)) emit face_->pictureChanged();
 }
 
 void TMainForm::applyLayout() {
@@ -337,9 +313,6 @@ void TMainForm::applyLayout() {
       auto *frame = new QFrame(parent);
       frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
       frame->setAutoFillBackground(true);
-      QPalette pal = frame->palette();
-      pal.setColor(QPalette::Window, toQColor(toColourValue(kInitialPalette[Slot::Back])));
-      frame->setPalette(pal);
       w = frame;
       break;
     }
@@ -505,8 +478,21 @@ void TMainForm::connectHandlers() {
   connect(ButtonTXT, &QPushButton::clicked, this, [this] { ButtonTXTClick(ButtonTXT); });
   connect(ButtonIMG, &QPushButton::clicked, this, [this] { ButtonIMGClick(ButtonIMG); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
-  for (QScrollBar *s : sliders)
+
+  // A run of wheel turns or arrow steps on one slider is one step, ended by a
+  // pause or by any other control; a drag is one step from press to release.
+  runEnd_ = new QTimer(this);
+  runEnd_->setSingleShot(true);
+  runEnd_->setInterval(500);
+  connect(runEnd_, &QTimer::timeout, this, [this] { model_.endRun(); });
+  for (QScrollBar *s : sliders) {
     connect(s, &QScrollBar::valueChanged, this, [this, s] { ScrollBarChange(s); });
+    connect(s, &QScrollBar::sliderPressed, this, [this] {
+      runEnd_->stop();
+      model_.endRun();
+    });
+    connect(s, &QScrollBar::sliderReleased, this, [this] { model_.endRun(); });
+  }
   for (QLineEdit *f : fields)
     f->installEventFilter(this);
   for (QPushButton *b :
@@ -520,18 +506,20 @@ void TMainForm::connectHandlers() {
       });
   }
   for (QRadioButton *b : {RadioButton1, RadioButton2})
-    connect(b, &QRadioButton::toggled, this, [this] { updateRadioTabStops(); });
+    connect(b, &QRadioButton::toggled, this, [this, b](bool checked) {
+      updateRadioTabStops();
+      if (checked) model_.setMode(b == RadioButton1 ? SendMode::Html : SendMode::Style);
+    });
   for (QToolButton *b : pickButtons)
     connect(b, &QToolButton::clicked, this, [this, b] { ColorPicButtonClick(b); });
   for (QWidget *w : {static_cast<QWidget *>(Panel), static_cast<QWidget *>(LabelT),
                      static_cast<QWidget *>(LabelL), static_cast<QWidget *>(LabelV),
                      static_cast<QWidget *>(LabelA)})
     w->installEventFilter(this);
-  // What the picture box shows reaches the face; the connection ends with the face.
-  connect(Image, &ImageBox::pictureChanged, face_.get(), [this] {
-    pictureChangedPending_ = true;
-    flushNotices();
-  });
+  // The picture drawn anew (at another scale) reaches the face too; the
+  // connection ends with the face.
+  connect(Image, &ImageBox::pictureChanged, face_.get(),
+          [this] { emit face_->changed(kPictureChanged); });
 
   // The Contrast window: F7 anywhere in the window (a function key types
   // nothing, so the channel fields never see it) and the preview's context
@@ -543,12 +531,30 @@ void TMainForm::connectHandlers() {
   addAction(contrast);
   Panel->addAction(contrast);
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*this); });
+  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*face_, *this); });
+
+  UndoAction = new QAction(this);
+  UndoAction->setObjectName(QStringLiteral("UndoAction"));
+  UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+  RedoAction = new QAction(this);
+  RedoAction->setObjectName(QStringLiteral("RedoAction"));
+  RedoAction->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+  for (QAction *a : {UndoAction, RedoAction}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
+  connect(UndoAction, &QAction::triggered, this, [this] { model_.undo(); });
+  connect(RedoAction, &QAction::triggered, this, [this] { model_.redo(); });
 
   loader_ = new PictureLoader(this);
   connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);
   showBusyCursor(*loader_, *this);
   connectMenus();
+
+  // From here on the controls show the page.
+  model_.setListener([this](const Page &, PageChanges what) { showPage(what); });
+  showPage(kColoursChanged | kWordsChanged | kModeChanged | kHistoryChanged);
 }
 
 void TMainForm::connectMenus() {
@@ -601,6 +607,9 @@ void TMainForm::showPreviewMenu(QObject *watched, const QPoint &pos, const QPoin
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("PreviewMenu"));
   menu.addActions(Panel->actions());
+  menu.addSeparator();
+  menu.addAction(UndoAction);
+  menu.addAction(RedoAction);
   if (paste) {
     menu.addSeparator();
     menu.addAction(paste);
@@ -654,12 +663,29 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       }
       return false;
     }
+    // Undo and Redo are commands, not typed characters.
+    if (const auto history = historyKey(key->key(), key->modifiers())) {
+      if (auto *field = qobject_cast<QLineEdit *>(watched))
+        fieldHistory(*field, *history == HistoryKey::Redo);
+      else
+        *history == HistoryKey::Redo ? model_.redo() : model_.undo();
+      return true;
+    }
     // Alt and Super combinations belong to menus and the desktop, never to a field.
     if (acceleratorKey(key->modifiers(), key->text())) return true;
     auto ch = typedCharacter(key->key(), key->modifiers(), key->text());
     if (!ch) return false;
     EditKeyPress(watched, *ch);
     return *ch == 0;
+  }
+  case QEvent::ShortcutOverride: {
+    // In a field, Undo and Redo reach the field first (its own typing, then the page's steps).
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (qobject_cast<QLineEdit *>(watched) && historyKey(key->key(), key->modifiers())) {
+      key->accept();
+      return true;
+    }
+    return false;
   }
   case QEvent::InputMethod: {
     // Text composed outside the key events (a dead key or a compose sequence
@@ -727,9 +753,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       auto *drop = static_cast<QDropEvent *>(event);
       const QStringList files = draggedFiles(drop->mimeData());
       if (files.size() == 1 && takeAsCopy(*drop)) {
-        Batch batch(*this);
-        removePicture();
-        startLoading(files.first());
+        openPicture(files.first());
       } else if (files.size() > 1) {
         // Which one was meant is not for the window to guess: the preview
         // keeps what it shows, and the message comes once the drag has ended
@@ -790,139 +814,185 @@ void TMainForm::EditExit(QObject *sender) {
       static_cast<std::size_t>(std::find(fields.begin(), fields.end(), field) - fields.begin());
   if (index >= fields.size()) return;
 
-  if (const auto committed = commitText(field->text().toStdString())) {
-    field->setText(QString::fromStdString(*committed));
-  } else {
-    field->setText(QString::number(sliders[index]->value()));
+  // The field shows what the commit made of its text, or the channel's value again.
+  const QString typed = field->text();
+  if (!model_.commitField(index, typed.toStdString())) {
     desktop_->showError(this, tr("Not a Number"),
                         tr("\"%1\" needs a whole number from 0 to 255.\n"
                            "The field has been set back to %2.")
                             .arg(field->accessibleName(), field->text()));
   }
-
-  Batch batch(*this);
-  const Palette p = fieldPalette();
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    sliders[i]->setValue(p.channel(i));
-  ColorChange();
-  TagOut();
 }
 
-void TMainForm::ScrollBarChange(QObject *) {
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    fields[i]->setText(QString::number(sliders[i]->value()));
-  ColorChange();
-  TagOut();
+void TMainForm::ScrollBarChange(QObject *sender) {
+  const auto index =
+      static_cast<std::size_t>(std::find(sliders.begin(), sliders.end(), sender) - sliders.begin());
+  if (index >= sliders.size()) return;
+  QScrollBar *slider = sliders[index];
+  if (!slider->isSliderDown()) runEnd_->start();
+  model_.setChannel(index, static_cast<std::uint8_t>(slider->value()), sliderRun(index));
 }
 
-Palette TMainForm::fieldPalette() const {
-  Palette p;
+void TMainForm::showPage(PageChanges what) {
+  const Page &page = model_.page();
   for (std::size_t i = 0; i < kChannelCount; ++i) {
-    const auto v = channelValue(fields[i]->text().toStdString());
-    p.setChannel(i, v ? *v : static_cast<std::uint8_t>(sliders[i]->value()));
+    if (sliders[i]->value() == page.colours.channel(i)) continue;
+    const QSignalBlocker quiet(sliders[i]);
+    sliders[i]->setValue(page.colours.channel(i));
   }
-  return p;
+  if (what & kRecalculated) {
+    // Every field, so that text typed but not committed gives way to the value.
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+      const QString value = QString::number(page.colours.channel(i));
+      if (fields[i]->text() != value || fields[i]->isModified()) fields[i]->setText(value);
+    }
+    ColorChange();
+    TagOut();
+  } else if (what & kColoursChanged) {
+    ColorChange();
+  }
+
+  for (std::size_t w = 0; w < kWordSlots.size(); ++w) {
+    const bool shown = page.wordShown[w];
+    QRadioButton *checked = shown ? onButtons[w] : offButtons[w];
+    if (!checked->isChecked()) {
+      const QSignalBlocker quietOn(onButtons[w]), quietOff(offButtons[w]);
+      checked->setChecked(true);
+    }
+  }
+  if (what & kWordsChanged) RadioClick(nullptr);
+  const QString caption = QString::fromLatin1(wordsButtonCaption(page).data());
+  if (ButtonTXT->text() != caption) ButtonTXT->setText(caption);
+
+  QRadioButton *mode = page.mode == SendMode::Html ? RadioButton1 : RadioButton2;
+  if (!mode->isChecked()) {
+    const QSignalBlocker quiet1(RadioButton1), quiet2(RadioButton2);
+    mode->setChecked(true);
+  }
+  updateRadioTabStops();
+
+  if (page.picture != shownPicture_) showPicture(page.picture);
+  if (what & kHistoryChanged) showHistory();
+  emit face_->changed(what);
+}
+
+void TMainForm::showHistory() {
+  const auto named = [](const QString &verb, std::string_view step) {
+    return step.empty() ? verb
+                        : verb + QLatin1Char(' ') +
+                              QString::fromUtf8(step.data(), static_cast<qsizetype>(step.size()));
+  };
+  UndoAction->setText(named(tr("Undo"), model_.undoName()));
+  UndoAction->setEnabled(model_.canUndo());
+  RedoAction->setText(named(tr("Redo"), model_.redoName()));
+  RedoAction->setEnabled(model_.canRedo());
+  // A picture that no step can bring back is let go.
+  const std::vector<PictureId> held = model_.heldPictures();
+  std::erase_if(pictures_, [&held](const auto &entry) {
+    return std::find(held.begin(), held.end(), entry.first) == held.end();
+  });
+}
+
+void TMainForm::fieldHistory(QLineEdit &field, bool redo) {
+  if (field.isModified() && (redo ? field.isRedoAvailable() : field.isUndoAvailable())) {
+    redo ? field.redo() : field.undo();
+    return;
+  }
+  redo ? model_.redo() : model_.undo();
 }
 
 void TMainForm::ColorChange() {
-  previewed_ = fieldPalette();
   paintPreview();
 }
 
 void TMainForm::paintPreview() {
-  const Palette &p = *previewed_;
-  const auto shown = [this](Rgb c) { return previewFilter_ ? previewFilter_(c) : c; };
-  QPalette panel = Panel->palette();
-  panel.setColor(QPalette::Window, toQColor(toColourValue(shown(p[Slot::Back]))));
-  Panel->setPalette(panel);
-  const std::array<std::pair<QLabel *, Slot>, 4> words{
-      {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
-  for (const auto &[label, slot] : words) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, toQColor(toColourValue(shown(p[slot]))));
-    label->setPalette(pal);
-  }
+  const Palette &p = model_.page().colours;
+  const auto shown = [this](Rgb c) {
+    const Rgb seen = previewFilter_ ? previewFilter_(c) : c;
+    return toQColor(toColourValue(seen));
+  };
+  const auto paint = [](QWidget *w, QPalette::ColorRole role, const QColor &colour) {
+    if (w->palette().color(role) == colour) return;
+    QPalette pal = w->palette();
+    pal.setColor(role, colour);
+    w->setPalette(pal);
+  };
+  paint(Panel, QPalette::Window, shown(p[Slot::Back]));
+  const std::array<QLabel *, 4> words{LabelT, LabelL, LabelV, LabelA};
+  for (std::size_t i = 0; i < words.size(); ++i)
+    paint(words[i], QPalette::WindowText, shown(p[kWordSlots[i]]));
 }
 
 void TMainForm::setPreviewFilter(std::function<Rgb(Rgb)> filter) {
-  if (!previewed_) {
-    // No recalculation yet: the colours the window was built with.
-    const auto rgb = [](const QColor &c) {
-      return Rgb{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                 static_cast<std::uint8_t>(c.blue())};
-    };
-    Palette built;
-    built[Slot::Back] = rgb(Panel->palette().color(QPalette::Window));
-    built[Slot::Text] = rgb(LabelT->palette().color(QPalette::WindowText));
-    built[Slot::Link] = rgb(LabelL->palette().color(QPalette::WindowText));
-    built[Slot::VLink] = rgb(LabelV->palette().color(QPalette::WindowText));
-    built[Slot::ALink] = rgb(LabelA->palette().color(QPalette::WindowText));
-    previewed_ = built;
-  }
   previewFilter_ = std::move(filter);
   Image->setPixelFilter(previewFilter_);
   paintPreview();
 }
 
 void TMainForm::TagOut() {
-  const Palette p = fieldPalette();
-  EditHTML->setText(QString::fromLatin1(bodyTag(p)));
+  const QString tag = model_.recalculated() ? QString::fromLatin1(bodyTag(model_.page().colours))
+                                            : QString::fromLatin1(layout::kSampleTag);
+  if (EditHTML->text() != tag) EditHTML->setText(tag);
   EditHTML->setCursorPosition(0);
-  emit recalculated(p);
-  coloursChangedPending_ = true;
-  flushNotices();
 }
 
-void TMainForm::RadioClick(QObject *) {
-  LabelT->setVisible(onButtons[0]->isChecked());
-  LabelL->setVisible(onButtons[1]->isChecked());
-  LabelV->setVisible(onButtons[2]->isChecked());
-  LabelA->setVisible(onButtons[3]->isChecked());
+void TMainForm::RadioClick(QObject *sender) {
+  // Sent by the ON or OFF button that became checked: its word follows it.
+  for (std::size_t w = 0; w < onButtons.size(); ++w) {
+    if (sender == onButtons[w] || sender == offButtons[w]) {
+      model_.setWordShown(w, sender == onButtons[w]);
+      return;
+    }
+  }
+  // From the page: every word as its ON button says.
+  const std::array<QLabel *, 4> words{LabelT, LabelL, LabelV, LabelA};
+  for (std::size_t w = 0; w < words.size(); ++w)
+    words[w]->setVisible(onButtons[w]->isChecked());
 }
 
 void TMainForm::ButtonTXTClick(QObject *) {
-  if (onButtons[0]->isChecked()) {
-    for (std::size_t i = 0; i < onButtons.size(); ++i) {
-      onButtons[i]->setChecked(false);
-      offButtons[i]->setChecked(true);
-    }
-    ButtonTXT->setText(QStringLiteral("Text ON"));
-  } else {
-    for (std::size_t i = 0; i < onButtons.size(); ++i) {
-      onButtons[i]->setChecked(true);
-      offButtons[i]->setChecked(false);
-    }
-    ButtonTXT->setText(QStringLiteral("Text OFF"));
-  }
+  model_.toggleWords();
 }
 
 void TMainForm::ButtonIMGClick(QObject *) {
   // A load still running from before is given up with the picture it would have shown.
   loader_->cancel();
-  {
-    Batch batch(*this);
-    removePicture();
-  }
+  removePicture();
   QFileDialog &dialog = OpenPictureDialog();
   dialog.setWindowTitle(QStringLiteral("Image File"));
   dialog.setDirectory(!pictureFolder_.isEmpty() && QDir(pictureFolder_).exists()
                           ? pictureFolder_
                           : QDir::currentPath());
-  if (const auto path = desktop_->runPictureDialog(dialog)) startLoading(*path);
+  if (const auto path = desktop_->runPictureDialog(dialog))
+    startLoading(*path);
+  else
+    model_.endRun(); // the picture stays removed, one step that Undo brings back
 }
 
 void TMainForm::openPicture(const QString &path) {
-  {
-    Batch batch(*this);
-    removePicture();
-  }
+  removePicture();
   startLoading(path);
 }
 
 void TMainForm::removePicture() {
-  // Without a picture the box sizes itself to nothing at its corner.
-  Image->clearPicture();
-  Image->setGeometry(QRect(imageCorner_, QSize(0, 0)));
+  // The first part of the step Load Picture makes; the loaded picture completes it.
+  model_.setPicture(kNoPicture, kLoadPictureRun);
+}
+
+void TMainForm::showPicture(PictureId id) {
+  shownPicture_ = id;
+  const auto held = pictures_.find(id);
+  if (held == pictures_.end()) {
+    // Without a picture the box sizes itself to nothing at its corner.
+    Image->clearPicture();
+    Image->setGeometry(QRect(imageCorner_, QSize(0, 0)));
+    return;
+  }
+  // The fitted size, hanging from the box's corner; a picture that fits
+  // to nothing in one direction vanishes.
+  Image->setPicture(held->second.image);
+  Image->setGeometry(QRect(imageCorner_, held->second.fitted));
+  Image->show();
 }
 
 bool TMainForm::isLoadingPicture() const {
@@ -936,33 +1006,28 @@ void TMainForm::startLoading(const QString &path) {
 
 void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &result) {
   if (!result.picture) {
+    model_.endRun();
     desktop_->showError(this, tr("Load Picture"),
                         tr("The picture \"%1\" cannot be shown.\n%2")
                             .arg(QFileInfo(path).fileName(), result.error));
     emit pictureLoadFinished(path, false);
     return;
   }
-  // The fitted size, hanging from the box's corner; a picture that fits
-  // to nothing in one direction vanishes.
-  {
-    Batch batch(*this);
-    Image->setPicture(result.picture->image);
-    Image->setGeometry(QRect(imageCorner_, result.picture->fitted));
-    Image->show();
-  }
+  const PictureId id = ++lastPicture_;
+  pictures_[id] = {result.picture->image, result.picture->fitted};
+  model_.setPicture(id, kLoadPictureRun);
+  model_.endRun();
   emit pictureLoadFinished(path, true);
 }
 
 void TMainForm::Button2Click(QObject *) {
-  QString expected;
-  if (RadioButton1->isChecked()) {
+  if (model_.page().mode == SendMode::Html) {
+    // The tag field's own copy command, on the tag it shows.
     desktop_->copyFromEdit(*EditHTML);
-    expected = EditHTML->text();
+    if (desktop_->clipboardText() != EditHTML->text()) showClipboardError();
   } else {
-    expected = QString::fromLatin1(styleBlock(fieldPalette()));
-    desktop_->setClipboardText(expected);
+    putOnClipboard(QString::fromLatin1(sendText(model_.page())));
   }
-  if (desktop_->clipboardText() != expected) showClipboardError();
 }
 
 void TMainForm::showClipboardError() {
@@ -978,7 +1043,7 @@ void TMainForm::putOnClipboard(const QString &text) {
 
 void TMainForm::CopyAsClick(QObject *sender) {
   const QString name = sender ? sender->objectName() : QString();
-  const Palette p = fieldPalette();
+  const Palette &p = model_.page().colours;
   if (name == QLatin1String("CopyAsCss"))
     putOnClipboard(QString::fromLatin1(cssRules(p)));
   else if (name == QLatin1String("CopyAsCustomProperties"))
@@ -990,7 +1055,7 @@ void TMainForm::CopyAsClick(QObject *sender) {
 void TMainForm::PasteColourClick(QObject *sender) {
   const auto it = std::find(pasteColourActions.begin(), pasteColourActions.end(), sender);
   if (it == pasteColourActions.end()) return;
-  const int slot = static_cast<int>(it - pasteColourActions.begin());
+  const Slot slot = kSlots[static_cast<std::size_t>(it - pasteColourActions.begin())];
 
   const QString text = desktop_->clipboardText();
   const auto colour = parseColour(text.toStdString());
@@ -1005,15 +1070,7 @@ void TMainForm::PasteColourClick(QObject *sender) {
                                            static_cast<qsizetype>(kColourForms.size()))));
     return;
   }
-  // As the chooser does: R, G, B, each slider running the recalculation when it moves.
-  Batch batch(*this);
-  setSlot(slot, colour->r, colour->g, colour->b);
-}
-
-void TMainForm::setSlot(int slot, int r, int g, int b) {
-  sliders[slot * 3 + 0]->setValue(r);
-  sliders[slot * 3 + 1]->setValue(g);
-  sliders[slot * 3 + 2]->setValue(b);
+  model_.setColour(slot, *colour);
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {
@@ -1039,8 +1096,7 @@ void TMainForm::ColorPicButtonClick(QObject *sender) {
   const QString name = sender ? sender->objectName() : QString();
   for (const layout::GroupNames &g : layout::groups()) {
     if (name == g.pickButton || name == g.sample) {
-      Batch batch(*this);
-      setSlot(static_cast<int>(g.slot), c.r, c.g, c.b);
+      model_.setColour(g.slot, c);
       return;
     }
   }

@@ -1,23 +1,26 @@
-// Tintwell's main window.
+// Tintwell's main window: a view of the page model.
 //
-// How input reaches the display: the fifteen channel sliders hold the colour.
-// Moving one runs ScrollBarChange, which rewrites all fifteen fields from the
-// sliders and recalculates: ColorChange paints the preview, TagOut rebuilds
-// the tag in EditHTML. Typed keys pass EditKeyPress's filter; leaving a field
-// runs EditExit, which commits the text and sets the sliders, so the change
-// travels the same road. The colour chooser sets sliders too, and so does
-// Paste colour, which reads a colour from the clipboard's text. Send copies
-// the tag, or the style block built from the fields, to the clipboard; Copy
-// as (the context menu of the tag and of Send) copies today's CSS forms.
+// The page (colours, shown words, Send's mode, the picture) lives in a
+// PageModel; the controls only send it edits, and showPage() derives every
+// control from it after each one. Moving a slider runs ScrollBarChange,
+// which sets the channel; typed keys pass EditKeyPress's filter; leaving a
+// field runs EditExit, which commits the text through the model. Each
+// change recalculates once: ColorChange paints the preview, TagOut writes
+// the tag into EditHTML. The colour chooser and Paste colour set a slot's
+// colour; Send copies the tag or the style block of the model's colours;
+// Copy as (the context menu of the tag and of Send) copies today's CSS
+// forms. Every user action is one step that Undo (Ctrl+Z) takes back.
 #pragma once
 
 #include "Colour.h"
+#include "Page.h"
 #include "WindowServices.h"
 
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -32,6 +35,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QTimer;
 class QToolButton;
 class QFrame;
 
@@ -112,10 +116,20 @@ public:
 
   tintwell::WindowServices &desktop() { return *desktop_; }
 
-  // What other windows see of this one: the colours, the shown picture and
+  // The page this window shows, and its history.
+  tintwell::PageModel &model() { return model_; }
+  const tintwell::PageModel &model() const { return model_; }
+
+  // What other windows see of this one: the model, the shown picture and
   // the preview filter, never a control.
   tintwell::PageFace &face();
   const tintwell::PageFace &face() const;
+
+  // Undo and Redo, named after the step they take back or do again
+  // ("Undo Link colour"): in the preview's context menu, on Ctrl+Z, and on
+  // Ctrl+Shift+Z and Ctrl+Y.
+  QAction *UndoAction = nullptr;
+  QAction *RedoAction = nullptr;
 
   // What the preview shows of each colour (panel, sample words, picture); an
   // empty function, the default, shows the colours themselves. Changes only
@@ -126,8 +140,6 @@ public:
   bool isLoadingPicture() const;
 
 signals:
-  // After every recalculation: the preview and the tag show these colours.
-  void recalculated(const tintwell::Palette &colours);
   // A picture load has ended: the picture is shown (shown true) or its error was reported.
   void pictureLoadFinished(const QString &path, bool shown);
 
@@ -136,26 +148,38 @@ protected:
 
 private:
   class Face;
-  // Holds the face's notices while a handler runs, so that one user action
-  // (a colour pick, a committed field, a Fix) gives one notice of each kind.
-  class Batch;
-  void flushNotices();
-  int batchDepth_ = 0;
-  bool coloursChangedPending_ = false;
-  bool pictureChangedPending_ = false;
 
-  // The preview's colours as of the last recalculation, through the filter.
+  // Writes every control from the page; `what` (PageChange flags) says what
+  // changed, and a control is written only where its content changes. Fields
+  // and the tag are rewritten on a recalculation alone, so that a picture
+  // arriving while a number is being typed leaves the typing alone.
+  void showPage(tintwell::PageChanges what);
+  void showPicture(tintwell::PictureId id);
+  void showHistory();
+  // Undo or Redo from the keyboard in a field: a field holding typed text
+  // undoes its own typing first, then the page's steps.
+  void fieldHistory(QLineEdit &field, bool redo);
+  // The preview's colours through the filter.
   void paintPreview();
   std::function<tintwell::Rgb(tintwell::Rgb)> previewFilter_;
-  std::optional<tintwell::Palette> previewed_;
+
+  tintwell::PageModel model_;
+  // The pictures the page and its history can show, decoded once.
+  struct HeldPicture {
+    QImage image;
+    QSize fitted;
+  };
+  std::map<tintwell::PictureId, HeldPicture> pictures_;
+  tintwell::PictureId lastPicture_ = tintwell::kNoPicture;
+  tintwell::PictureId shownPicture_ = tintwell::kNoPicture;
+  // Ends a run of wheel turns or arrow steps on one slider after a pause.
+  QTimer *runEnd_ = nullptr;
 
   void applyLayout();
   void connectHandlers();
   void updateRadioTabStops();
   // Send, Load Picture, Text OFF/ON, Version and Exit.
   bool isMainButton(const QObject *object) const;
-  tintwell::Palette fieldPalette() const;
-  void setSlot(int slot, int r, int g, int b);
   // Puts the text on the clipboard; says so when the clipboard does not take it.
   void putOnClipboard(const QString &text);
   void showClipboardError();
@@ -194,6 +218,12 @@ std::optional<char32_t> typedCharacter(int key, Qt::KeyboardModifiers modifiers,
 // not at all without a portal.
 void fitColourChooserToPlatform(QColorDialog &chooser, const QString &platform,
                                 ScreenColourPortal *portal = nullptr);
+
+// Undo or Redo from the keyboard: Ctrl+Z undoes; Ctrl+Shift+Z and Ctrl+Y
+// redo. They are commands, not typed characters: a channel field never
+// judges them as input.
+enum class HistoryKey { Undo, Redo };
+std::optional<HistoryKey> historyKey(int key, Qt::KeyboardModifiers modifiers);
 
 // Alt or Super (Meta) held: the key is a menu accelerator or the desktop's,
 // never typing. AltGr, on keyboards that report it as Ctrl+Alt, still types.

@@ -80,13 +80,11 @@ std::vector<Row> buildRows() {
   // The preview.
   const QString &panel = sample(Slot::Back);
   add(row("Image", Kind::Image, panel, {50, 26, 150, 150}));
-  add(row(sample(Slot::Text), Kind::Label, panel, {63, 184, 35, 16}, "Text", 16, true,
-          Ink::WindowText));
-  add(row(sample(Slot::Link), Kind::Label, panel, {63, 208, 32, 16}, "Link", 16, true, Ink::Red));
-  add(row(sample(Slot::VLink), Kind::Label, panel, {143, 184, 43, 16}, "VLink", 16, true,
-          Ink::Lime));
-  add(row(sample(Slot::ALink), Kind::Label, panel, {143, 208, 43, 16}, "ALink", 16, true,
-          Ink::Blue));
+  // The words take their colours from the page, as the panel does.
+  add(row(sample(Slot::Text), Kind::Label, panel, {63, 184, 35, 16}, "Text", 16, true));
+  add(row(sample(Slot::Link), Kind::Label, panel, {63, 208, 32, 16}, "Link", 16, true));
+  add(row(sample(Slot::VLink), Kind::Label, panel, {143, 184, 43, 16}, "VLink", 16, true));
+  add(row(sample(Slot::ALink), Kind::Label, panel, {143, 208, 43, 16}, "ALink", 16, true));
 
   // The five colour groups share one layout.
   int label = 1;

@@ -33,8 +33,6 @@ enum class Ink {
   Red,
   Green, // (0, 128, 0)
   Blue,
-  Lime,       // (0, 255, 0)
-  WindowText, // the system's window-text colour
 };
 
 struct Row {

@@ -1,11 +1,13 @@
-// What the main window shows of the page, for the windows that watch it: the
-// five colours, the picture as the preview draws it, and what the preview
-// shows of each colour. A watcher sees the main window through this face
-// alone: it never reaches a control, and the face going away first (the main
-// window is torn down) leaves it nothing to do.
+// The page as the windows that show it see it: the model that holds the
+// colours, the words, the mode, the picture and their history, and what only
+// the main window's preview knows (the picture as drawn, the preview filter).
+// A watcher sees the main window through this face alone: it never reaches a
+// control, and the face going away first (the main window is torn down)
+// leaves it nothing to do.
 #pragma once
 
 #include "Colour.h"
+#include "Page.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,17 +21,14 @@ class PageFace : public QObject {
 public:
   using QObject::QObject;
 
-  // The five colours, as the sliders hold them now.
-  virtual Palette colours() const = 0;
-
-  // Gives a slot a colour the way the colour chooser does: its R, G and B
-  // sliders in that order. One coloursChanged follows, however many moved.
-  virtual void setColour(Slot slot, Rgb colour) = 0;
+  // Edits sent here are the user's steps: they show in every window and can be undone.
+  virtual PageModel &model() = 0;
+  virtual const PageModel &model() const = 0;
 
   // The picture as the preview draws it: stretched smoothly to the picture
   // box in device pixels (premultiplied, with the box's device pixel ratio),
   // before the background shows through and before the preview filter. A
-  // null image while no picture shows: none loaded, fitted to nothing, or hidden.
+  // null image while no picture shows: none loaded, or fitted to nothing.
   virtual QImage shownPicture() const = 0;
 
   // What the preview shows of each colour (panel, sample words, picture); an
@@ -38,11 +37,10 @@ public:
   virtual void setPreviewFilter(std::function<Rgb(Rgb)> filter) = 0;
 
 signals:
-  // The window has recalculated. One notice per user action: a colour pick,
-  // a committed field or a Fix that sets several sliders gives one.
-  void coloursChanged();
-  // The shown picture changed: loaded, removed, resized, shown or hidden.
-  void pictureChanged();
+  // Once for each user action, undo and redo, after every window's view of the
+  // page follows it; `what` holds PageChange flags. kPictureChanged also comes
+  // when the picture is drawn anew at another scale.
+  void changed(tintwell::PageChanges what);
 };
 
 } // namespace tintwell

@@ -1,9 +1,12 @@
-// The Contrast window: opening it (F7, the preview's context menu), its
-// figures following the colours and the picture, Fix, and the colour-vision
-// preview, which changes what the panel shows and nothing else.
+// The Contrast window: its figures following the colours and the picture,
+// Fix, and, with the main window, opening it (F7, the preview's context menu)
+// and the colour-vision preview, which changes what the panel shows and
+// nothing else. The window's own figures and fixes are tried on a page with
+// no main window at all.
 #include "ContrastWindow.h"
 #include "Oklch.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -42,6 +45,43 @@ void setColour(Window &w, Slot s, Rgb c) {
   w.form->sliders[base + 1]->setValue(c.g);
   w.form->sliders[base + 2]->setValue(c.b);
 }
+
+// A page with no main window: the model, and the picture as a preview would draw it.
+class TestFace : public PageFace {
+public:
+  TestFace() {
+    model_.setListener([this](const Page &, PageChanges what) { emit changed(what); });
+  }
+  PageModel &model() override { return model_; }
+  const PageModel &model() const override { return model_; }
+  QImage shownPicture() const override { return picture_; }
+  void setPreviewFilter(std::function<Rgb(Rgb)> filter) override { filter_ = std::move(filter); }
+
+  void showPicture(const QImage &picture) {
+    picture_ = picture;
+    emit changed(kPictureChanged);
+  }
+  void setColour(Slot s, Rgb c) { model_.setColour(s, c); }
+  const Palette &colours() const { return model_.page().colours; }
+
+private:
+  PageModel model_;
+  QImage picture_;
+  std::function<Rgb(Rgb)> filter_;
+};
+
+// The Contrast window of a TestFace, owned by a widget that is never shown.
+struct Watched {
+  TestFace face; // outlives the window
+  QWidget owner;
+  ContrastWindow *window = nullptr;
+  Watched() {
+    owner.resize(606, 302);
+    window = ContrastWindow::open(face, owner);
+  }
+  Watched(const Watched &) = delete;
+  Watched &operator=(const Watched &) = delete;
+};
 
 ContrastWindow *contrastWindow(Window &w) {
   return w.form->findChild<ContrastWindow *>();
@@ -149,11 +189,13 @@ void ContrastWindowTest::f7FromAnywhere() {
 void ContrastWindowTest::contextMenu_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QStringList>("items");
-  // Paste colour for the background or the word under the pointer; a picture is neither.
-  const QStringList withPaste{QStringLiteral("Contrast\u2026"), QString(), "Paste colour"};
+  // Undo and Redo everywhere (nothing to undo yet); Paste colour for the
+  // background or the word under the pointer; a picture is neither.
+  const QStringList always{QStringLiteral("Contrast\u2026"), QString(), "Undo", "Redo"};
+  const QStringList withPaste = always + QStringList{QString(), "Paste colour"};
   QTest::newRow("panel") << "Panel" << withPaste;
   QTest::newRow("sample word") << "LabelV" << withPaste;
-  QTest::newRow("picture") << "Image" << QStringList{QStringLiteral("Contrast\u2026")};
+  QTest::newRow("picture") << "Image" << always;
 }
 
 void ContrastWindowTest::contextMenu() {
@@ -181,9 +223,9 @@ void ContrastWindowTest::opensOnceAndKeepsItsOwnColours() {
   Window w;
   setColour(w, Slot::Back, hex(0x000000));
   setColour(w, Slot::Text, hex(0x101010));
-  ContrastWindow *first = ContrastWindow::open(*w.form);
+  ContrastWindow *first = ContrastWindow::open(w.form->face(), *w.form);
   first->close();
-  QCOMPARE(ContrastWindow::open(*w.form), first);
+  QCOMPARE(ContrastWindow::open(w.form->face(), *w.form), first);
   QCOMPARE(w.form->findChildren<ContrastWindow *>().size(), 1);
   // The page is black on black; the window's own text is not.
   const QPalette own = first->palette();
@@ -193,7 +235,7 @@ void ContrastWindowTest::opensOnceAndKeepsItsOwnColours() {
 
 void ContrastWindowTest::followsTheSliders() {
   Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
 
   // At start: red Link on white reads 3.99:1.
   QCOMPARE(label(c, "backLinkRatio"), QStringLiteral("3.99:1"));
@@ -245,27 +287,36 @@ void ContrastWindowTest::fix() {
   QFETCH(QString, button);
   QFETCH(int, slot);
   QFETCH(QList<uint>, colours);
-  Window w;
+  Watched p;
   for (std::size_t s = 0; s < kSlots.size(); ++s)
-    setColour(w, kSlots[s], hex(colours[static_cast<qsizetype>(s)]));
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+    p.face.setColour(kSlots[s], hex(colours[static_cast<qsizetype>(s)]));
+  ContrastWindow *c = p.window;
   auto *fixButton = c->findChild<QPushButton *>(button);
   QVERIFY(fixButton);
   QVERIFY2(fixButton->isVisible(), "a failing row offers Fix");
-  const Palette before = ContrastWindow::currentColours(*w.form);
+  const Palette before = p.face.colours();
+  const Slot moved = kSlots[static_cast<std::size_t>(slot)];
+
+  // The nearest passing colour, searched by brute force over every lightness
+  // step: against Back for every word, and 3:1 against Text for a link.
+  std::optional<Rgb> nearest;
+  for (const Rgb step : lightnessSteps(before[moved])) {
+    const bool passes =
+        meetsContrast(contrastRatio(step, before[Slot::Back]), kContrastAA) &&
+        (moved == Slot::Text || meetsContrast(contrastRatio(step, before[Slot::Text]), 3.0));
+    if (passes &&
+        (!nearest || oklabDistance(step, before[moved]) < oklabDistance(*nearest, before[moved])))
+      nearest = step;
+  }
+  QVERIFY(nearest);
 
   QTest::mouseClick(fixButton, Qt::LeftButton);
 
-  const Palette after = ContrastWindow::currentColours(*w.form);
-  const Slot moved = kSlots[static_cast<std::size_t>(slot)];
+  const Palette after = p.face.colours();
   const Rgb fixed = after[moved];
-  QVERIFY(fixed != before[moved]);
+  QCOMPARE(QString::fromStdString(webColour(fixed)), QString::fromStdString(webColour(*nearest)));
   for (const Slot s : kSlots)
     if (s != moved) QCOMPARE(webColour(after[s]), webColour(before[s]));
-
-  // It passes, against Back and, for a link, against Text.
-  QVERIFY(meetsContrast(contrastRatio(fixed, after[Slot::Back]), kContrastAA));
-  if (moved != Slot::Text) QVERIFY(meetsContrast(contrastRatio(fixed, after[Slot::Text]), 3.0));
   QVERIFY(!fixButton->isVisible());
   QVERIFY(c->message->text().isEmpty());
 
@@ -277,44 +328,39 @@ void ContrastWindowTest::fix() {
     QVERIFY(now.c < 0.01);
   }
 
-  // The sliders moved, the fields and the tag followed.
-  for (std::size_t i = 0; i < kChannelCount; ++i)
-    QCOMPARE(w.form->fields[i]->text(), QString::number(w.form->sliders[i]->value()));
-  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(bodyTag(after)));
-  const QColor shown = (moved == Slot::Link    ? w.form->LabelL
-                        : moved == Slot::VLink ? w.form->LabelV
-                        : moved == Slot::ALink ? w.form->LabelA
-                                               : w.form->LabelT)
-                           ->palette()
-                           .color(QPalette::WindowText);
-  QCOMPARE(shown, qcolor(fixed));
+  // One step, which Undo takes back.
+  QCOMPARE(QString::fromStdString(std::string(p.face.model().undoName())), QStringLiteral("Fix"));
+  p.face.model().undo();
+  QCOMPARE(p.face.colours(), before);
+  QVERIFY(fixButton->isVisible());
 }
 
 void ContrastWindowTest::fixWithNoPassingLightness() {
-  Window w;
+  Watched p;
   // On white a link must be dark for 4.5:1, but light for 3:1 against #333333.
-  setColour(w, Slot::Text, hex(0x333333));
-  ContrastWindow *c = ContrastWindow::open(*w.form);
-  const QString sliders = w.sliderValues();
-  const QString tag = w.form->EditHTML->text();
+  p.face.setColour(Slot::Text, hex(0x333333));
+  ContrastWindow *c = p.window;
+  const Palette before = p.face.colours();
+  const std::size_t steps = p.face.model().stepCount();
 
   QTest::mouseClick(c->backRows[1].fix, Qt::LeftButton);
 
   QVERIFY(c->message->isVisible());
   QVERIFY(c->message->text().contains(QLatin1String("No lightness")));
   QVERIFY(c->message->text().contains(QLatin1String("Link")));
-  QCOMPARE(w.sliderValues(), sliders);
-  QCOMPARE(w.form->EditHTML->text(), tag);
-  QVERIFY(w.desktop->messages.isEmpty());
+  QVERIFY(c->message->text().contains(QLatin1String("4.5:1")));
+  QVERIFY(c->message->text().contains(QLatin1String("3:1")));
+  QCOMPARE(p.face.colours(), before);
+  QCOMPARE(p.face.model().stepCount(), steps);
 
   // The next change of colours clears the note.
-  setColour(w, Slot::Text, hex(0x000000));
+  p.face.setColour(Slot::Text, hex(0x000000));
   QVERIFY(!c->message->isVisible());
 }
 
 void ContrastWindowTest::pictureFigures() {
-  Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  Watched p;
+  ContrastWindow *c = p.window;
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
 
@@ -326,7 +372,7 @@ void ContrastWindowTest::pictureFigures() {
   picture.setPixel(2, 0, qRgba(255, 0, 0, 0));
   picture.setPixel(3, 0, qRgba(0, 0, 0, 51));
   picture.setPixel(4, 0, qRgba(0x76, 0x76, 0x76, 255));
-  showPicture(w, picture);
+  p.face.showPicture(picture);
 
   QVERIFY(!c->pictureNote->isVisible());
   // Text (black) against 1, 21, 21, 13.07 and 4.62.
@@ -336,24 +382,26 @@ void ContrastWindowTest::pictureFigures() {
   QCOMPARE(label(c, "pictureALinkLowest"), ratio(hex(0x0000FF), hex(0x767676)));
 
   // Back turns black: the transparent pixel and the faint one now show black.
-  setColour(w, Slot::Back, hex(0x000000));
+  p.face.setColour(Slot::Back, hex(0x000000));
   QCOMPARE(label(c, "pictureTextMedian"), QStringLiteral("1.00:1"));
   QCOMPARE(label(c, "pictureLinkMedian"), ratio(hex(0xFF0000), hex(0x000000)));
 
   // Removed: no figures.
-  w.form->Image->clearPicture();
+  p.face.showPicture(QImage());
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureLinkMedian"), QStringLiteral("\u2013"));
 }
 
 void ContrastWindowTest::pictureThatShowsNothing() {
+  // A picture fitted to nothing in one direction (1000 by 3 is shown 150 by
+  // 0): the preview shows nothing, and the window rates nothing.
   Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
-  // A picture fitted to nothing in one direction (1000 by 3 is shown 150 by 0).
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   QImage picture(150, 1, QImage::Format_RGB32);
   picture.fill(Qt::black);
   w.form->Image->setPicture(picture);
   w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 0)));
+  QVERIFY(w.form->face().shownPicture().isNull());
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureTextLowest"), QStringLiteral("\u2013"));
 }
@@ -361,42 +409,42 @@ void ContrastWindowTest::pictureThatShowsNothing() {
 // Black on the left, white on the right: only a narrow band of mid greys reads
 // on both, and on a white Back too.
 void ContrastWindowTest::fixOverPicture() {
-  Window w;
+  Watched p;
   QImage picture(20, 20, QImage::Format_RGB32);
   picture.fill(Qt::black);
   for (int y = 0; y < 20; ++y)
     for (int x = 10; x < 20; ++x)
       picture.setPixel(x, y, qRgb(255, 255, 255));
-  showPicture(w, picture);
-  setColour(w, Slot::Text, hex(0x999999));
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  p.face.showPicture(picture);
+  p.face.setColour(Slot::Text, hex(0x999999));
+  ContrastWindow *c = p.window;
   ContrastWindow::PictureRow &text = c->pictureRows[0];
   QVERIFY(text.fix->isVisible());
 
   QTest::mouseClick(text.fix, Qt::LeftButton);
 
   // The nearest grey that reaches 4.5:1 on black, on white and on Back.
-  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 118 118 118 255 0 0 0 255 0 0 0 255"));
+  QCOMPARE(QString::fromStdString(webColour(p.face.colours()[Slot::Text])),
+           QStringLiteral("767676"));
   QCOMPARE(label(c, "pictureTextLowest"), ratio(hex(0x767676), hex(0xFFFFFF)));
   QVERIFY(!text.fix->isVisible());
   QVERIFY(text.none->text().isEmpty());
   QVERIFY(!c->message->isVisible());
-  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(QString::fromStdString(std::string(p.face.model().undoName())), QStringLiteral("Fix"));
 }
 
 void ContrastWindowTest::fixOverPictureWithNoPassingLightness() {
-  Window w;
+  Watched p;
   // Black to white: every ink is close to some pixel.
   QImage picture(64, 4, QImage::Format_RGB32);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 64; ++x)
       picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
-  showPicture(w, picture);
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  p.face.showPicture(picture);
+  ContrastWindow *c = p.window;
   ContrastWindow::PictureRow &link = c->pictureRows[1];
   QVERIFY(link.fix->isVisible());
-  const QString sliders = w.sliderValues();
-  const QString tag = w.form->EditHTML->text();
+  const Palette before = p.face.colours();
 
   QTest::mouseClick(link.fix, Qt::LeftButton);
 
@@ -407,12 +455,10 @@ void ContrastWindowTest::fixOverPictureWithNoPassingLightness() {
   QVERIFY(c->message->isVisible());
   QVERIFY(c->message->text().contains(QLatin1String("Link")));
   QVERIFY(c->message->text().contains(link.none->text().mid(11)));
-  QCOMPARE(w.sliderValues(), sliders);
-  QCOMPARE(w.form->EditHTML->text(), tag);
-  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(p.face.colours(), before);
 
   // The next change of colours clears both notes.
-  setColour(w, Slot::Text, hex(0x101010));
+  p.face.setColour(Slot::Text, hex(0x101010));
   QVERIFY(!c->message->isVisible());
   QVERIFY(link.none->text().isEmpty());
   QVERIFY(!link.none->isVisible());
@@ -428,7 +474,7 @@ void ContrastWindowTest::loadPictureUpdatesTheFigures() {
   QVERIFY(grey.save(path, "PNG"));
 
   Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   QVERIFY(w.loadPicture(path));
   QVERIFY(w.form->Image->hasPicture());
   QVERIFY(!c->pictureNote->isVisible());
@@ -464,10 +510,10 @@ void ContrastWindowTest::visionChangesOnlyThePreview() {
   for (QLineEdit *f : w.form->fields)
     fields << f->text();
   const QString tag = w.form->EditHTML->text();
-  const Palette colours = ContrastWindow::currentColours(*w.form);
+  const Palette colours = w.form->model().page().colours;
   const QString style = QString::fromLatin1(styleBlock(colours));
 
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   c->visionChoice->setCurrentIndex(vision);
 
   // The panel, its words and its picture show what such a viewer sees...
@@ -498,8 +544,7 @@ void ContrastWindowTest::visionChangesOnlyThePreview() {
   setColour(w, Slot::Back, hex(0x203040));
   QCOMPARE(w.form->Panel->palette().color(QPalette::Window),
            qcolor(simulateVision(hex(0x203040), v)));
-  QCOMPARE(w.form->EditHTML->text(),
-           QString::fromLatin1(bodyTag(ContrastWindow::currentColours(*w.form))));
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(bodyTag(w.form->model().page().colours)));
 
   // Back to normal vision: the real colours again.
   c->visionChoice->setCurrentIndex(0);
@@ -510,7 +555,7 @@ void ContrastWindowTest::visionChangesOnlyThePreview() {
 
 void ContrastWindowTest::closingEndsTheSimulation() {
   Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   c->setVision(Vision::Achromatopsia);
   QCOMPARE(w.form->LabelL->palette().color(QPalette::WindowText),
            qcolor(simulateVision(hex(0xFF0000), Vision::Achromatopsia)));
@@ -560,11 +605,11 @@ void ContrastWindowTest::placement() {
   QFETCH(QSize, own);
   QFETCH(QString, where);
 
-  Window w;
   // A desktop frame: borders of 4 and a title bar of 24.
   const QMargins decoration(4, 24, 4, 4);
   if (own.isEmpty()) {
-    ContrastWindow built(*w.form);
+    TestFace face;
+    ContrastWindow built(face, nullptr);
     built.adjustSize();
     own = built.size().grownBy(decoration);
   }
@@ -673,7 +718,7 @@ void ContrastWindowTest::windowSize() {
 // go, with nothing to scroll.
 void ContrastWindowTest::sizedToItsFigures() {
   Window w;
-  ContrastWindow *c = ContrastWindow::open(*w.form);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   QWidget *figures = c->scroll->widget();
   const auto settle = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); };
   settle();

@@ -2,6 +2,7 @@
 // step, typed keys are filtered, text is committed when a field is left, the
 // preview and the tag follow every change, and Send copies the right text.
 #include "Output.h"
+#include "PageFace.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
@@ -166,9 +167,11 @@ void EditingTest::sequences() {
 void EditingTest::dragUpdatesEveryStep() {
   Window w;
   int recalculations = 0;
-  QObject::connect(w.form.get(), &TMainForm::recalculated, [&](const Palette &p) {
+  QObject::connect(&w.form->face(), &PageFace::changed, [&](PageChanges what) {
+    QVERIFY(what & kRecalculated);
     ++recalculations;
-    QCOMPARE(w.field("BEdR")->text(), QString::number(p[Slot::Back].r));
+    QCOMPARE(w.field("BEdR")->text(),
+             QString::number(w.form->model().page().colours[Slot::Back].r));
   });
   for (int v = 254; v >= 0; --v) {
     w.slider("BScR")->setValue(v);

@@ -2,6 +2,7 @@
 // ON/OFF buttons and Text ON/OFF, and pictures loaded, fitted and shown.
 #include "Fixtures.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "Widgets.h"
@@ -200,7 +201,7 @@ void PreviewTest::pickLinkGreen() {
   // Picking the colour the slot already has changes nothing visible.
   const QString tag = w.form->EditHTML->text();
   int recalculations = 0;
-  QObject::connect(w.form.get(), &TMainForm::recalculated, [&] { ++recalculations; });
+  QObject::connect(&w.form->face(), &PageFace::changed, [&] { ++recalculations; });
   QTest::mouseClick(w.get<QAbstractButton>("ColorPicButtonLink"), Qt::LeftButton);
   QCOMPARE(recalculations, 0);
   QCOMPARE(w.form->EditHTML->text(), tag);

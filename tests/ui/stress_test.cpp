@@ -7,6 +7,7 @@
 // TINTWELL_STRESS_EVENTS how many events it has.
 #include "Fixtures.h"
 #include "Output.h"
+#include "PageFace.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -324,10 +325,12 @@ void StressTest::randomUse() {
   closer.start();
   QString failure;
   int recalculations = 0;
-  QObject::connect(w->form.get(), &TMainForm::recalculated, w->form.get(),
-                   [&](const Palette &announced) {
+  QObject::connect(&w->form->face(), &tintwell::PageFace::changed, w->form.get(),
+                   [&](tintwell::PageChanges what) {
+                     if (!(what & tintwell::kRecalculated)) return;
                      ++recalculations;
-                     if (failure.isEmpty()) failure = violation(*w->form, announced);
+                     if (failure.isEmpty())
+                       failure = violation(*w->form, w->form->model().page().colours);
                    });
 
   const auto report = [&](int event, const QString &what) {
