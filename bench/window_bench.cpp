@@ -11,7 +11,12 @@
 //   the slider's change to the end of its repaint, as median, 99th
 //   percentile and worst, both as wall-clock time and as the CPU time the
 //   program's thread spent (on a shared machine the wall clock also counts
-//   the time other processes held the CPU).
+//   the time other processes held the CPU); the refreshes per step, and how
+//   many widgets of each window paint per step (every widget counted, not
+//   only the windows);
+// - the same drag on a bare QScrollBar, connected to nothing, placed in the
+//   same main window: the floor a slider's own repaint sets, and the ratio of
+//   a channel slider's CPU per step to it.
 //
 // It finds the controls by name, opens the Contrast window as F7 does and
 // loads the picture through Load Picture, so the same source measures any
@@ -60,12 +65,20 @@ public:
   std::optional<QString> runPictureDialog(QFileDialog &) override { return picture; }
 };
 
-// Counts paint events of one widget.
+// Counts the paint events of every widget, by the window it belongs to.
 class PaintCounter : public QObject {
 public:
-  int paints = 0;
-  bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+  QWidget *main = nullptr;
+  QWidget *contrast = nullptr;
+  int mainPaints = 0, contrastPaints = 0;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    const QWidget *window = static_cast<QWidget *>(watched)->window();
+    if (qEnvironmentVariableIsSet("TINTWELL_BENCH_LIST_PAINTS"))
+      std::fprintf(stderr, "paint %s %s %s\n", window == main ? "main" : "other",
+                   watched->metaObject()->className(), qPrintable(watched->objectName()));
+    if (window == main) ++mainPaints;
+    if (window == contrast) ++contrastPaints;
     return false;
   }
 };
@@ -148,6 +161,11 @@ int main(int argc, char **argv) {
   tintwell::ContrastWindow *contrast = tintwell::ContrastWindow::open(form);
 #endif
   settle();
+  // The picture loads on another thread (and, for some kinds, in a helper).
+  QElapsedTimer waited;
+  waited.start();
+  while (control("Image")->size() != QSize(150, 150) && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
   if (control("Image")->size() != QSize(150, 150) || !contrast->isVisible()) {
     std::fprintf(stderr, "the picture or the Contrast window is not shown\n");
     return 1;
@@ -167,9 +185,20 @@ int main(int argc, char **argv) {
   const char *version = "a refresh per recalculation";
   QObject::connect(&form, &TMainForm::recalculated, [&notices] { ++notices; });
 #endif
-  PaintCounter panelPaints, contrastPaints;
-  control("Panel")->installEventFilter(&panelPaints);
-  contrast->installEventFilter(&contrastPaints);
+  PaintCounter paints;
+  paints.main = &form;
+  paints.contrast = contrast;
+  app.installEventFilter(&paints);
+  // The floor: a bare scroll bar of the same size, look and range in the same
+  // window, connected to nothing.
+  auto *channel = qobject_cast<QScrollBar *>(control("BScR"));
+  auto *bare = new QScrollBar(Qt::Horizontal, &form);
+  bare->setObjectName(QStringLiteral("bare"));
+  bare->setRange(0, 255);
+  bare->setStyle(channel->style());
+  bare->setGeometry(QRect(QPoint(300, 4), channel->size()));
+  bare->show();
+  settle();
 
   std::printf("window_bench (%s): 150x150 picture, Contrast window open, offscreen\n", version);
 
@@ -197,14 +226,15 @@ int main(int argc, char **argv) {
               static_cast<double>(pickNotices) / picks, pick.median, pick.p99, pickCpu.median,
               pickCpu.p99);
 
-  for (const char *name : {"BScR", "LScR"}) {
+  double bareCpuMedian = 0;
+  for (const char *name : {"bare", "BScR", "LScR"}) {
     auto *slider = qobject_cast<QScrollBar *>(control(name));
     std::vector<double> stepMs, stepCpuMs;
     int stepNotices = 0;
-    panelPaints.paints = contrastPaints.paints = 0;
     for (int d = 0; d < drags + 1; ++d) {
       slider->setValue(0);
       settle();
+      if (d == 1) paints.mainPaints = paints.contrastPaints = 0;
       for (int v = 1; v <= 255; ++v) {
         notices = 0;
         QElapsedTimer t;
@@ -220,11 +250,15 @@ int main(int argc, char **argv) {
     }
     const Figures step = figures(stepMs), cpu = figures(stepCpuMs);
     const auto steps = static_cast<double>(stepMs.size());
-    std::printf("drag   %s 0..255      : per step incl. repaint: wall median %.2f ms, p99 %.2f ms, "
-                "worst %.2f ms; CPU median %.2f ms, p99 %.2f ms, worst %.2f ms; "
-                "refreshes %.2f, panel paints %.2f, contrast paints %.2f per step\n",
-                name, step.median, step.p99, step.worst, cpu.median, cpu.p99, cpu.worst,
-                stepNotices / steps, panelPaints.paints / steps, contrastPaints.paints / steps);
+    if (qstrcmp(name, "bare") == 0) bareCpuMedian = cpu.median;
+    std::printf(
+        "drag   %-4s 0..255      : per step incl. repaint: wall median %.3f ms, p99 %.3f ms, "
+        "worst %.2f ms; CPU median %.3f ms (%.1fx the bare scroll bar), p99 %.3f ms, "
+        "worst %.2f ms; refreshes %.2f; widgets painted: main window %.2f, Contrast "
+        "window %.2f per step\n",
+        name, step.median, step.p99, step.worst, cpu.median,
+        bareCpuMedian > 0 ? cpu.median / bareCpuMedian : 0.0, cpu.p99, cpu.worst,
+        stepNotices / steps, paints.mainPaints / steps, paints.contrastPaints / steps);
   }
   return 0;
 }

@@ -637,6 +637,11 @@ QFileDialog &TMainForm::OpenPictureDialog() {
   return *pictureDialog_;
 }
 
+bool TMainForm::isPreview(const QObject *object) const {
+  return object == Panel || object == LabelT || object == LabelL || object == LabelV ||
+         object == LabelA;
+}
+
 bool TMainForm::isMainButton(const QObject *object) const {
   return object == Button2 || object == ButtonIMG || object == ButtonTXT || object == ButtonVer ||
          object == BitBtnEXT;
@@ -732,8 +737,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
       menu->popup(static_cast<QContextMenuEvent *>(event)->globalPos());
       return true;
     }
-    if (watched == Panel || watched == LabelT || watched == LabelL || watched == LabelV ||
-        watched == LabelA) {
+    if (isPreview(watched)) {
       auto *menuEvent = static_cast<QContextMenuEvent *>(event);
       showPreviewMenu(watched, menuEvent->pos(), menuEvent->globalPos());
       return true;
@@ -770,9 +774,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
     }
     return false;
   case QEvent::MouseButtonDblClick:
-    // Panel and its words pick a colour; a field selects as any line edit does.
-    if (!qobject_cast<QLineEdit *>(watched) &&
-        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    // Panel and its words pick a colour; a field selects as any line edit does,
+    // and a button takes the second click of a quick pair as a click.
+    if (isPreview(watched) && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       ColorPicButtonClick(watched);
       return true;
     }

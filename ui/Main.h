@@ -180,6 +180,8 @@ private:
   void updateRadioTabStops();
   // Send, Load Picture, Text OFF/ON, Version and Exit.
   bool isMainButton(const QObject *object) const;
+  // The preview panel and its four words.
+  bool isPreview(const QObject *object) const;
   // Puts the text on the clipboard; says so when the clipboard does not take it.
   void putOnClipboard(const QString &text);
   void showClipboardError();

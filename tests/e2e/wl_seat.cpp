@@ -8,15 +8,27 @@
 //
 // Prints "ready" once both devices exist. Runs until it is killed or the
 // compositor goes away.
+//
+//   e2e_wl_seat drag X0 Y0 X1 Y1 STEPS
+//
+// drags instead, with a virtual mouse of its own: presses the left button at
+// X0,Y0 (output pixels of a 1280x1024 output), moves to X1,Y1 in STEPS moves
+// at 60 a second, and releases it there. The compositor's own cursor
+// commands warp the pointer without the moves a held button needs.
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 
 #include <wayland-client.h>
 
+#include <linux/input-event-codes.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -54,9 +66,48 @@ int fail(const char *why) {
   return 2;
 }
 
+std::uint32_t nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint32_t>(ts.tv_sec * 1000 + ts.tv_nsec / 1000000);
+}
+
+int drag(wl_display *display, char **argv) {
+  constexpr std::uint32_t kWidth = 1280, kHeight = 1024;
+  const int x0 = std::atoi(argv[2]), y0 = std::atoi(argv[3]);
+  const int x1 = std::atoi(argv[4]), y1 = std::atoi(argv[5]);
+  const int steps = std::max(1, std::atoi(argv[6]));
+  zwlr_virtual_pointer_v1 *mouse =
+      zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
+  const auto moveTo = [&](int x, int y) {
+    zwlr_virtual_pointer_v1_motion_absolute(mouse, nowMs(), static_cast<std::uint32_t>(x),
+                                            static_cast<std::uint32_t>(y), kWidth, kHeight);
+    zwlr_virtual_pointer_v1_frame(mouse);
+    wl_display_roundtrip(display);
+  };
+  const auto button = [&](bool down) {
+    zwlr_virtual_pointer_v1_button(mouse, nowMs(), BTN_LEFT,
+                                   down ? WL_POINTER_BUTTON_STATE_PRESSED
+                                        : WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_frame(mouse);
+    wl_display_roundtrip(display);
+  };
+  moveTo(x0, y0);
+  usleep(50000);
+  button(true);
+  for (int i = 1; i <= steps; ++i) {
+    usleep(1000000 / 60);
+    moveTo(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+  }
+  usleep(50000);
+  button(false);
+  zwlr_virtual_pointer_v1_destroy(mouse);
+  return wl_display_roundtrip(display) < 0 ? fail("the compositor went away") : 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
   wl_display *display = wl_display_connect(nullptr);
   if (!display) return fail("cannot connect to the Wayland compositor");
   wl_registry *registry = wl_display_get_registry(display);
@@ -68,6 +119,8 @@ int main() {
     return fail("the compositor offers no virtual pointers (zwlr_virtual_pointer_manager_v1)");
   if (!keyboards)
     return fail("the compositor offers no virtual keyboards (zwp_virtual_keyboard_manager_v1)");
+  if (argc == 7 && std::string_view(argv[1]) == "drag") return drag(display, argv);
+  if (argc != 1) return fail("usage: e2e_wl_seat [drag X0 Y0 X1 Y1 STEPS]");
 
   zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointers, seat);
 

@@ -268,6 +268,14 @@ void PreviewTest::doubleClicks() {
   doubleClick(w.form->Panel, wordPlace);
   QCOMPARE(slotValues(w, 0), QStringLiteral("1 1 1"));
   QCOMPARE(slotValues(w, 2), QStringLiteral("255 0 0"));
+
+  // Two quick clicks on a button are two clicks, never the chooser.
+  for (const char *button : {"Button2", "ButtonTXT"}) {
+    const int before = w.desktop->colourDialogRuns;
+    doubleClick(w.get(button), QPoint(5, 5));
+    QCOMPARE(w.desktop->colourDialogRuns, before);
+  }
+  QCOMPARE(w.form->ButtonTXT->text(), QStringLiteral("Text OFF")); // hidden, then shown again
 }
 
 void PreviewTest::doubleClickInAField_data() {
