@@ -287,13 +287,20 @@ void PrintTo(const FixCase &c, std::ostream *os) {
 
 class NearestPassing : public testing::TestWithParam<FixCase> {};
 
-TEST_P(NearestPassing, PassesAndKeepsTheHue) {
+// Checked against a plain search: the nearest of all lightness steps that meets every need.
+TEST_P(NearestPassing, FindsTheNearestPassingLightnessAndKeepsTheHue) {
   const FixCase &c = GetParam();
   std::vector<ContrastNeed> needs;
   for (const auto &[against, minimum] : c.needs)
     needs.push_back({hex(against), minimum});
+  const auto passes = [&needs](Rgb ink) {
+    return std::all_of(needs.begin(), needs.end(), [ink](const ContrastNeed &n) {
+      return meetsContrast(contrastRatio(ink, n.against), n.minimum);
+    });
+  };
 
-  const auto fixed = nearestPassingLightness(hex(c.colour), needs);
+  const Rgb colour = hex(c.colour);
+  const auto fixed = nearestPassingLightness(colour, needs);
   ASSERT_TRUE(fixed.has_value());
   for (const ContrastNeed &n : needs)
     EXPECT_TRUE(meetsContrast(contrastRatio(*fixed, n.against), n.minimum))
@@ -302,7 +309,25 @@ TEST_P(NearestPassing, PassesAndKeepsTheHue) {
     EXPECT_EQ(*fixed, hex(*c.exact));
   }
 
-  const Oklch before = toOklch(hex(c.colour)), after = toOklch(*fixed);
+  if (passes(colour)) {
+    EXPECT_EQ(*fixed, colour);
+  } else {
+    std::optional<Rgb> nearest;
+    double nearestDistance = 0;
+    for (const Rgb step : lightnessSteps(colour)) {
+      if (!passes(step)) continue;
+      const double d = oklabDistance(colour, step);
+      if (!nearest || d < nearestDistance) {
+        nearest = step;
+        nearestDistance = d;
+      }
+    }
+    ASSERT_TRUE(nearest);
+    EXPECT_EQ(*fixed, *nearest) << "found at " << oklabDistance(colour, *fixed)
+                                << ", the nearest passing step at " << nearestDistance;
+  }
+
+  const Oklch before = toOklch(colour), after = toOklch(*fixed);
   if (before.c > 0.05 && after.c > 0.05) {
     EXPECT_LT(hueDistance(before.h, after.h), 3.0);
   }
