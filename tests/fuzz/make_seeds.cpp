@@ -131,23 +131,6 @@ QByteArray emf() {
   return h + records;
 }
 
-// A 4 by 2 bitmap with a two-colour table, its rows compressed (RLE8 or RLE4).
-QByteArray rleBitmap(bool four) {
-  const QByteArray rows = four ? QByteArray("\x04\x11\x00\x00\x02\x00\x02\x11\x00\x01", 10)
-                               : QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
-  QByteArray b("BM");
-  const quint32 pixelsAt = 14 + 40 + 2 * 4;
-  put32(b, pixelsAt + quint32(rows.size()));
-  put32(b, 0);
-  put32(b, pixelsAt);
-  put32(b, 40), put32(b, 4), put32(b, 2);
-  put16(b, 1), put16(b, four ? 4 : 8);
-  put32(b, four ? 2 : 1); // BI_RLE4 / BI_RLE8
-  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
-  put32(b, 0x000000FF), put32(b, 0x0000FF00); // red, green
-  return b + rows;
-}
-
 // A 4 by 2 bitmap of 16 or 32 bits a pixel with explicit colour masks.
 QByteArray maskedBitmap(bool wide) {
   QByteArray b("BM");
@@ -255,8 +238,8 @@ int main(int argc, char **argv) {
   ok &= write(bmp, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
   ok &= write(bmp, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
   ok &= write(bmp, "alpha.bmp", encode(image.convertToFormat(QImage::Format_ARGB32), "BMP"));
-  ok &= write(bmp, "rle8.bmp", rleBitmap(false));
-  ok &= write(bmp, "rle4.bmp", rleBitmap(true));
+  ok &= write(bmp, "rle8.bmp", fixtures::rleBitmap(fixtures::Rle::Eight));
+  ok &= write(bmp, "rle4.bmp", fixtures::rleBitmap(fixtures::Rle::Four));
   ok &= write(bmp, "masks16.bmp", maskedBitmap(false));
   ok &= write(bmp, "masks32.bmp", maskedBitmap(true));
   const QString png = root.filePath(QStringLiteral("png"));

@@ -53,24 +53,6 @@ QByteArray monochromeBitmap() {
   return fixtures::encoded(image, "BMP");
 }
 
-// A 4 by 2 RLE8 bitmap: the bottom row a run of green, the top row two red then two green; a
-// delta code skips the top row's start in the second variant (skipped pixels take colour 0, red).
-QByteArray rleBitmap(bool delta) {
-  const QByteArray rows = delta ? QByteArray("\x04\x01\x00\x00\x00\x02\x02\x00\x02\x01\x00\x01", 12)
-                                : QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
-  QByteArray b("BM");
-  const quint32 pixelsAt = 14 + 40 + 2 * 4;
-  put32(b, pixelsAt + quint32(rows.size()));
-  put32(b, 0);
-  put32(b, pixelsAt);
-  put32(b, 40), put32(b, 4), put32(b, 2);
-  put16(b, 1), put16(b, 8);
-  put32(b, 1); // BI_RLE8
-  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
-  put32(b, 0x00FF0000), put32(b, 0x0000FF00); // red, green (B G R 0)
-  return b + rows;
-}
-
 // One ICO entry: 32-bit BGRA, left half transparent, right half in the given colour.
 QByteArray iconEntry(int side, QRgb colour) {
   QByteArray d;
@@ -298,8 +280,16 @@ INSTANTIATE_TEST_SUITE_P(
                  PictureKind::Bitmap,
                  {{{2, 14}, qRgb(0, 0, 0), 255}, {{20, 3}, kAny, 0}}},
         LoadCase{"RleBitmapKeysOutBottomLeftColour",
-                 [] { return rleBitmap(false); },
+                 [] { return fixtures::rleBitmap(fixtures::Rle::Eight); },
                  "rle.bmp",
+                 1.0,
+                 {4, 2},
+                 {4, 2},
+                 PictureKind::Bitmap,
+                 {{{0, 0}, qRgb(255, 0, 0), 255}, {{3, 0}, kAny, 0}, {{0, 1}, kAny, 0}}},
+        LoadCase{"Rle4BitmapKeysOutBottomLeftColour",
+                 [] { return fixtures::rleBitmap(fixtures::Rle::Four); },
+                 "rle4.bmp",
                  1.0,
                  {4, 2},
                  {4, 2},
@@ -307,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, 0}, qRgb(255, 0, 0), 255}, {{3, 0}, kAny, 0}, {{0, 1}, kAny, 0}}},
         LoadCase{
             "RleBitmapDeltaLeavesColourZero",
-            [] { return rleBitmap(true); },
+            [] { return fixtures::rleBitmap(fixtures::Rle::EightSkipping); },
             "rledelta.bmp",
             1.0,
             {4, 2},
