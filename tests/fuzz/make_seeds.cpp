@@ -151,6 +151,16 @@ QByteArray maskedBitmap(bool wide) {
   return b;
 }
 
+// Qt's writer stores a cursor as an icon (type 1): made a cursor, type 2, whose first entry has
+// its hot spot at the top left where an icon's entry holds planes and bits per pixel.
+QByteArray cursor(const QImage &image) {
+  QByteArray b = encode(image, "CUR");
+  if (b.size() < 6 + 16) return {};
+  b[2] = 2;
+  b.replace(6 + 4, 4, QByteArray(4, '\0'));
+  return b;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -212,7 +222,7 @@ int main(int argc, char **argv) {
       write(picture, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
   ok &= write(picture, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
   ok &= write(picture, "icon.ico", encode(image.scaled(16, 16), "ICO"));
-  ok &= write(picture, "cursor.cur", encode(image.scaled(16, 16), "CUR"));
+  ok &= write(picture, "cursor.cur", cursor(image.scaled(16, 16)));
   ok &= write(picture, "alpha.png", encode(image.convertToFormat(QImage::Format_ARGB32), "PNG"));
   // Qt reads GIF but does not write it: one white pixel, by hand.
   ok &= write(picture, "pixel.gif",
