@@ -19,7 +19,9 @@
 #include <functional>
 #include <thread>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -571,8 +573,28 @@ TEST(LoadPictureFile, RefusesWhatIsNotARegularReadableFile) {
   }
 }
 
+// Runs `work` on a thread of its own that cannot pass over file permissions, as root can
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH): capabilities belong to a thread, so the rest of the
+// test program keeps its own. False when the thread could not give them up.
+bool withoutPermissionOverride(const std::function<void()> &work) {
+  bool dropped = false;
+  std::thread([&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+      data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+      data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+      data[CAP_TO_INDEX(cap)].inheritable &= ~CAP_TO_MASK(cap);
+    }
+    if (syscall(SYS_capset, &header, data) != 0) return;
+    dropped = true;
+    work();
+  }).join();
+  return dropped;
+}
+
 TEST(LoadPictureFile, RefusesAFileItMayNotRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("locked.bmp"));
   QFile f(path);
@@ -580,7 +602,10 @@ TEST(LoadPictureFile, RefusesAFileItMayNotRead) {
   f.write(keyedBitmap());
   f.close();
   f.setPermissions(QFileDevice::Permissions{});
-  EXPECT_TRUE(loadPicture(path).error.contains(QLatin1String("permission")));
+  LoadResult r;
+  ASSERT_TRUE(withoutPermissionOverride([&] { r = loadPicture(path); }));
+  EXPECT_FALSE(r.picture.has_value());
+  EXPECT_TRUE(r.error.contains(QLatin1String("permission"))) << r.error.toStdString();
 }
 
 // --- the metafile helper going wrong -----------------------------------------------------------
