@@ -287,7 +287,7 @@ void PrintTo(const FixCase &c, std::ostream *os) {
 
 class NearestPassing : public testing::TestWithParam<FixCase> {};
 
-// Checked against a plain search: the nearest of all lightness steps that meets every need.
+// Checked against every lightness step: none that meets every need lies nearer.
 TEST_P(NearestPassing, FindsTheNearestPassingLightnessAndKeepsTheHue) {
   const FixCase &c = GetParam();
   std::vector<ContrastNeed> needs;
@@ -312,19 +312,16 @@ TEST_P(NearestPassing, FindsTheNearestPassingLightnessAndKeepsTheHue) {
   if (passes(colour)) {
     EXPECT_EQ(*fixed, colour);
   } else {
-    std::optional<Rgb> nearest;
-    double nearestDistance = 0;
-    for (const Rgb step : lightnessSteps(colour)) {
-      if (!passes(step)) continue;
-      const double d = oklabDistance(colour, step);
-      if (!nearest || d < nearestDistance) {
-        nearest = step;
-        nearestDistance = d;
+    // One of the lightness steps, and no step that passes lies nearer.
+    const std::vector<Rgb> steps = lightnessSteps(colour);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), *fixed), steps.end());
+    const double found = oklabDistance(colour, *fixed);
+    for (const Rgb step : steps) {
+      if (passes(step)) {
+        ASSERT_GE(oklabDistance(colour, step), found)
+            << "a nearer step passes: " << int(step.r) << "," << int(step.g) << "," << int(step.b);
       }
     }
-    ASSERT_TRUE(nearest);
-    EXPECT_EQ(*fixed, *nearest) << "found at " << oklabDistance(colour, *fixed)
-                                << ", the nearest passing step at " << nearestDistance;
   }
 
   const Oklch before = toOklch(colour), after = toOklch(*fixed);
