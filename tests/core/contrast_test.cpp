@@ -287,13 +287,20 @@ void PrintTo(const FixCase &c, std::ostream *os) {
 
 class NearestPassing : public testing::TestWithParam<FixCase> {};
 
-TEST_P(NearestPassing, PassesAndKeepsTheHue) {
+// Checked against every lightness step: none that meets every need lies nearer.
+TEST_P(NearestPassing, FindsTheNearestPassingLightnessAndKeepsTheHue) {
   const FixCase &c = GetParam();
   std::vector<ContrastNeed> needs;
   for (const auto &[against, minimum] : c.needs)
     needs.push_back({hex(against), minimum});
+  const auto passes = [&needs](Rgb ink) {
+    return std::all_of(needs.begin(), needs.end(), [ink](const ContrastNeed &n) {
+      return meetsContrast(contrastRatio(ink, n.against), n.minimum);
+    });
+  };
 
-  const auto fixed = nearestPassingLightness(hex(c.colour), needs);
+  const Rgb colour = hex(c.colour);
+  const auto fixed = nearestPassingLightness(colour, needs);
   ASSERT_TRUE(fixed.has_value());
   for (const ContrastNeed &n : needs)
     EXPECT_TRUE(meetsContrast(contrastRatio(*fixed, n.against), n.minimum))
@@ -302,7 +309,22 @@ TEST_P(NearestPassing, PassesAndKeepsTheHue) {
     EXPECT_EQ(*fixed, hex(*c.exact));
   }
 
-  const Oklch before = toOklch(hex(c.colour)), after = toOklch(*fixed);
+  if (passes(colour)) {
+    EXPECT_EQ(*fixed, colour);
+  } else {
+    // One of the lightness steps, and no step that passes lies nearer.
+    const std::vector<Rgb> steps = lightnessSteps(colour);
+    EXPECT_NE(std::find(steps.begin(), steps.end(), *fixed), steps.end());
+    const double found = oklabDistance(colour, *fixed);
+    for (const Rgb step : steps) {
+      if (passes(step)) {
+        ASSERT_GE(oklabDistance(colour, step), found)
+            << "a nearer step passes: " << int(step.r) << "," << int(step.g) << "," << int(step.b);
+      }
+    }
+  }
+
+  const Oklch before = toOklch(colour), after = toOklch(*fixed);
   if (before.c > 0.05 && after.c > 0.05) {
     EXPECT_LT(hueDistance(before.h, after.h), 3.0);
   }

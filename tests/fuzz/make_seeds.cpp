@@ -131,23 +131,6 @@ QByteArray emf() {
   return h + records;
 }
 
-// A 4 by 2 bitmap with a two-colour table, its rows compressed (RLE8 or RLE4).
-QByteArray rleBitmap(bool four) {
-  const QByteArray rows = four ? QByteArray("\x04\x11\x00\x00\x02\x00\x02\x11\x00\x01", 10)
-                               : QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
-  QByteArray b("BM");
-  const quint32 pixelsAt = 14 + 40 + 2 * 4;
-  put32(b, pixelsAt + quint32(rows.size()));
-  put32(b, 0);
-  put32(b, pixelsAt);
-  put32(b, 40), put32(b, 4), put32(b, 2);
-  put16(b, 1), put16(b, four ? 4 : 8);
-  put32(b, four ? 2 : 1); // BI_RLE4 / BI_RLE8
-  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
-  put32(b, 0x000000FF), put32(b, 0x0000FF00); // red, green
-  return b + rows;
-}
-
 // A 4 by 2 bitmap of 16 or 32 bits a pixel with explicit colour masks.
 QByteArray maskedBitmap(bool wide) {
   QByteArray b("BM");
@@ -165,6 +148,16 @@ QByteArray maskedBitmap(bool wide) {
     put32(b, 0xF800), put32(b, 0x07E0), put32(b, 0x001F); // 5-6-5
   for (int i = 0; i < 8; ++i)
     wide ? put32(b, i % 2 ? 0x00FF0000 : 0x000000FF) : put16(b, i % 2 ? 0xF800 : 0x001F);
+  return b;
+}
+
+// Qt's writer stores a cursor as an icon (type 1): made a cursor, type 2, whose first entry has
+// its hot spot at the top left where an icon's entry holds planes and bits per pixel.
+QByteArray cursor(const QImage &image) {
+  QByteArray b = encode(image, "CUR");
+  if (b.size() < 6 + 16) return {};
+  b[2] = 2;
+  b.replace(6 + 4, 4, QByteArray(4, '\0'));
   return b;
 }
 
@@ -229,7 +222,7 @@ int main(int argc, char **argv) {
       write(picture, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
   ok &= write(picture, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
   ok &= write(picture, "icon.ico", encode(image.scaled(16, 16), "ICO"));
-  ok &= write(picture, "cursor.cur", encode(image.scaled(16, 16), "CUR"));
+  ok &= write(picture, "cursor.cur", cursor(image.scaled(16, 16)));
   ok &= write(picture, "alpha.png", encode(image.convertToFormat(QImage::Format_ARGB32), "PNG"));
   // Qt reads GIF but does not write it: one white pixel, by hand.
   ok &= write(picture, "pixel.gif",
@@ -255,8 +248,8 @@ int main(int argc, char **argv) {
   ok &= write(bmp, "indexed.bmp", encode(image.convertToFormat(QImage::Format_Indexed8), "BMP"));
   ok &= write(bmp, "mono.bmp", encode(image.convertToFormat(QImage::Format_Mono), "BMP"));
   ok &= write(bmp, "alpha.bmp", encode(image.convertToFormat(QImage::Format_ARGB32), "BMP"));
-  ok &= write(bmp, "rle8.bmp", rleBitmap(false));
-  ok &= write(bmp, "rle4.bmp", rleBitmap(true));
+  ok &= write(bmp, "rle8.bmp", fixtures::rleBitmap(fixtures::Rle::Eight));
+  ok &= write(bmp, "rle4.bmp", fixtures::rleBitmap(fixtures::Rle::Four));
   ok &= write(bmp, "masks16.bmp", maskedBitmap(false));
   ok &= write(bmp, "masks32.bmp", maskedBitmap(true));
   const QString png = root.filePath(QStringLiteral("png"));

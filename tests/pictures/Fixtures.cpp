@@ -145,6 +145,38 @@ void appendWmfRecord(QByteArray &records, unsigned function,
     put16(records, p);
 }
 
+QByteArray rleBitmap(Rle compression) {
+  // Bottom row first: a run of four green, end of line; then the top row, end of bitmap.
+  QByteArray rows;
+  switch (compression) {
+  case Rle::Eight: // a run's second byte is its pixels' index
+    rows = QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
+    break;
+  case Rle::Four: // each run byte holds two pixels' indices
+    rows = QByteArray("\x04\x11\x00\x00\x02\x00\x02\x11\x00\x01", 10);
+    break;
+  case Rle::EightSkipping: // a delta of two pixels right, none up
+    rows = QByteArray("\x04\x01\x00\x00\x00\x02\x02\x00\x02\x01\x00\x01", 12);
+    break;
+  }
+  const bool four = compression == Rle::Four;
+  QByteArray b("BM");
+  const quint32 pixelsAt = 14 + 40 + 2 * 4;
+  put32(b, pixelsAt + quint32(rows.size()));
+  put32(b, 0);
+  put32(b, pixelsAt);
+  put32(b, 40), put32(b, 4), put32(b, 2);
+  put16(b, 1), put16(b, four ? 4 : 8);
+  put32(b, four ? 2 : 1); // BI_RLE4, BI_RLE8
+  put32(b, quint32(rows.size())), put32(b, 2835), put32(b, 2835), put32(b, 2), put32(b, 0);
+  for (const QRgb colour : {qRgb(255, 0, 0), qRgb(0, 255, 0)}) // stored blue, green, red, 0
+    b.append(char(qBlue(colour)))
+        .append(char(qGreen(colour)))
+        .append(char(qRed(colour)))
+        .append('\0');
+  return b + rows;
+}
+
 } // namespace fixtures
 
 namespace fixtures {

@@ -47,6 +47,13 @@ inline QByteArray encoded(const QImage &image, const char *format) {
 void put16(QByteArray &b, unsigned v);
 void put32(QByteArray &b, quint32 v);
 
+// A 4 by 2 bitmap with a two-colour table, 0 red and 1 green, its rows run-length compressed:
+// the bottom row a run of green, the top row two red then two green. Skipping is RLE8 whose top
+// row starts with a delta code over two pixels instead of the run of red (skipped pixels take
+// colour 0, so the picture is the same).
+enum class Rle { Eight, Four, EightSkipping };
+QByteArray rleBitmap(Rle compression);
+
 // One WMF record: its size in 16-bit words, its function, its parameters.
 void appendWmfRecord(QByteArray &records, unsigned function,
                      std::initializer_list<unsigned> params);

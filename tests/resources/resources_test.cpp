@@ -1,14 +1,9 @@
 // The pictures the program reads from its compiled-in resources, and the icon
 // files installed for the desktop, have the sizes and pixel formats the
-// program and the icon theme expect; the launcher entry offers the program for
-// exactly the pictures it reads.
-#include "Picture.h"
+// program and the icon theme expect.
 
 #include <QFile>
 #include <QImage>
-#include <QMimeDatabase>
-#include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QSvgRenderer>
 
@@ -129,34 +124,3 @@ TEST(Logo, IsABaselineColourJpegOf500By250) {
 }
 
 } // namespace
-
-// "Open With": the launcher entry's MimeType list names the type of every file
-// the picture chooser offers, and no type the loader does not read.
-TEST(LauncherEntry, DeclaresThePictureTypesTheLoaderReads) {
-  QFile file(QStringLiteral(TINTWELL_RESOURCES_DIR "/" TINTWELL_APP_ID ".desktop"));
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-  QSet<QString> declared;
-  for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n'))
-    if (line.startsWith(QLatin1String("MimeType=")))
-      for (const QString &type : line.mid(9).split(u';', Qt::SkipEmptyParts))
-        declared.insert(type);
-  ASSERT_FALSE(declared.isEmpty()) << "no MimeType line";
-
-  // The chooser's first entry, "All pictures (*.bmp *.ico ...)".
-  const QString all = tintwell::pictures::openDialogFilter().section(QStringLiteral(";;"), 0, 0);
-  auto globs = QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).globalMatch(all);
-  const QMimeDatabase mime;
-  QSet<QString> read;
-  while (globs.hasNext()) {
-    const QString suffix = globs.next().captured(1);
-    const QString type =
-        mime.mimeTypeForFile(QStringLiteral("picture.") + suffix, QMimeDatabase::MatchExtension)
-            .name();
-    read.insert(type);
-    EXPECT_TRUE(declared.contains(type)) << "*." << suffix.toStdString() << " ("
-                                         << type.toStdString() << ") is read but not declared";
-  }
-  ASSERT_FALSE(read.isEmpty()) << "no patterns in " << all.toStdString();
-  for (const QString &type : declared)
-    EXPECT_TRUE(read.contains(type)) << type.toStdString() << " is declared but not read";
-}

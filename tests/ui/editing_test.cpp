@@ -421,12 +421,14 @@ void EditingTest::send() {
 void EditingTest::sendReportsAClipboardItCannotUse() {
   Window w;
   w.desktop->clipboardBroken = true;
-  const QString tag = w.form->EditHTML->text();
+  const QString values = QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255");
   QTest::mouseClick(w.form->Button2, Qt::LeftButton);
   QCOMPARE(w.desktop->messages.size(), 1);
   QCOMPARE(w.desktop->messages[0].caption, QStringLiteral("Clipboard Error"));
-  // Nothing else changed.
-  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+  // Nothing else changed: the colours, and the tag of those colours (the focus leaving its field
+  // replaced the sample tag, as it always does).
+  QCOMPARE(w.sliderValues(), values);
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(bodyTag(paletteOf(values))));
 }
 
 QTEST_MAIN(EditingTest)

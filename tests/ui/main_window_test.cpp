@@ -2,6 +2,7 @@
 // value; the window itself; the start state; the keyboard focus order; the
 // version box; and Exit.
 #include "Unit1.h"
+#include "Version.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -637,7 +638,7 @@ void MainWindowTest::versionBox() {
   QCOMPARE(seen->windowTitle(), QStringLiteral("Version情報"));
   QCOMPARE(seen->size(), QSize(309, 184));
   QCOMPARE(seen->Panel1->text(), QStringLiteral("Tintwell"));
-  QCOMPARE(seen->Label1->text(), QStringLiteral("Version 1.30"));
+  QCOMPARE(seen->Label1->text(), QStringLiteral("Version ") + QLatin1String(tintwell::kVersion));
   // Placed at 113, 62, 82 wide; it may grow to fit its text, about its centre.
   QCOMPARE(seen->Label1->y(), 62);
   QVERIFY(qAbs(seen->Label1->geometry().center().x() - QRect(113, 62, 82, 16).center().x()) <= 1);
