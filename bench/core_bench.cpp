@@ -3,9 +3,15 @@
 #include "Contrast.h"
 #include "Oklch.h"
 #include "Output.h"
+#include "Page.h"
 #include "Vision.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <memory>
+#include <string>
 
 #include <algorithm>
 #include <iterator>
@@ -196,3 +202,32 @@ void BM_SimulateVision(benchmark::State &state) {
 BENCHMARK(BM_SimulateVision);
 
 } // namespace
+
+// A full history: the edits of a long session, each a step of its own (a
+// slider change, a field, a word, a picture). Reports the heap the history
+// takes (bytes, and bytes a step) and the time one edit takes once the
+// oldest steps go.
+static void BM_PageHistoryFull(benchmark::State &state) {
+  std::mt19937 rng(7);
+  const auto edit = [&rng](tintwell::PageModel &m, std::size_t i) {
+    switch (i % 4) {
+    case 0: m.setChannel(rng() % 15, static_cast<std::uint8_t>(rng())); break;
+    case 1: m.commitField(rng() % 15, std::to_string(rng() % 256)); break;
+    case 2: m.setWordShown(rng() % 4, rng() % 2 == 0); break;
+    default: m.setPicture(1 + rng() % 50); break;
+    }
+  };
+  const std::size_t heapBefore = mallinfo2().uordblks;
+  auto model = std::make_unique<tintwell::PageModel>();
+  for (std::size_t i = 0; model->stepCount() < tintwell::PageModel::kDefaultDepth; ++i)
+    edit(*model, i);
+  const std::size_t heap = mallinfo2().uordblks - heapBefore;
+  std::size_t i = 0;
+  for (auto _ : state)
+    edit(*model, i++);
+  state.counters["steps"] = static_cast<double>(model->stepCount());
+  state.counters["heap_bytes"] = static_cast<double>(heap);
+  state.counters["bytes_per_step"] =
+      static_cast<double>(heap) / static_cast<double>(tintwell::PageModel::kDefaultDepth);
+}
+BENCHMARK(BM_PageHistoryFull);

@@ -23,6 +23,12 @@
 // version of the window. The picture has a transparent corner and a
 // half-transparent band, so Back shows through it. Options: --picks N
 // (default 200), --drags N (default 8 drags of each slider).
+//
+// With --serve it measures nothing itself: it shows the same windows on the
+// session's display (the bare scroll bar included), prints "ready" and the
+// places of the bare scroll bar, BScR and LScR in the main window's client
+// area ("bare X Y W H"), and runs until it is ended, for bench/drag_cpu.sh to
+// drag with real input and read its CPU time from outside.
 #include "ContrastWindow.h"
 #include "Desktop.h"
 #include "Main.h"
@@ -124,7 +130,10 @@ int intOption(int argc, char **argv, const char *name, int fallback) {
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  bool serve = false;
+  for (int i = 1; i < argc; ++i)
+    serve = serve || qstrcmp(argv[i], "--serve") == 0;
+  if (!serve) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int picks = intOption(argc, argv, "--picks", 200);
   const int drags = intOption(argc, argv, "--drags", 8);
@@ -188,7 +197,6 @@ int main(int argc, char **argv) {
   PaintCounter paints;
   paints.main = &form;
   paints.contrast = contrast;
-  app.installEventFilter(&paints);
   // The floor: a bare scroll bar of the same size, look and range in the same
   // window, connected to nothing.
   auto *channel = qobject_cast<QScrollBar *>(control("BScR"));
@@ -196,9 +204,23 @@ int main(int argc, char **argv) {
   bare->setObjectName(QStringLiteral("bare"));
   bare->setRange(0, 255);
   bare->setStyle(channel->style());
-  bare->setGeometry(QRect(QPoint(300, 4), channel->size()));
+  // Beside the tag group's caption, where the window has room.
+  bare->setGeometry(QRect(QPoint(150, 4), channel->size()));
   bare->show();
   settle();
+
+  if (serve) {
+    form.activateWindow();
+    for (const char *name : {"bare", "BScR", "LScR"}) {
+      const QWidget *w = control(name);
+      const QPoint at = w->mapTo(&form, QPoint(0, 0));
+      std::printf("%s %d %d %d %d\n", name, at.x(), at.y(), w->width(), w->height());
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return app.exec();
+  }
+  app.installEventFilter(&paints);
 
   std::printf("window_bench (%s): 150x150 picture, Contrast window open, offscreen\n", version);
 

@@ -597,10 +597,9 @@ void TMainForm::connectMenus() {
 void TMainForm::showPreviewMenu(QObject *watched, const QPoint &pos, const QPoint &globalPos) {
   // The word under the pointer, or the background; a shown picture is neither.
   QAction *paste = nullptr;
-  const std::array<std::pair<QObject *, Slot>, 4> words{
-      {{LabelT, Slot::Text}, {LabelL, Slot::Link}, {LabelV, Slot::VLink}, {LabelA, Slot::ALink}}};
-  for (const auto &[label, slot] : words)
-    if (watched == label) paste = pasteColourActions[static_cast<std::size_t>(slot)];
+  const std::array<QLabel *, 4> words = sampleWords();
+  for (std::size_t w = 0; w < words.size(); ++w)
+    if (watched == words[w]) paste = pasteColourActions[static_cast<std::size_t>(kWordSlots[w])];
   if (watched == Panel && Panel->childAt(pos) != Image)
     paste = pasteColourActions[static_cast<std::size_t>(Slot::Back)];
 
@@ -635,6 +634,10 @@ QFileDialog &TMainForm::OpenPictureDialog() {
     pictureDialog_->setObjectName(QStringLiteral("OpenPictureDialog"));
   }
   return *pictureDialog_;
+}
+
+std::array<QLabel *, 4> TMainForm::sampleWords() const {
+  return {LabelT, LabelL, LabelV, LabelA};
 }
 
 bool TMainForm::isPreview(const QObject *object) const {
@@ -922,7 +925,7 @@ void TMainForm::paintPreview() {
     w->setPalette(pal);
   };
   paint(Panel, QPalette::Window, shown(p[Slot::Back]));
-  const std::array<QLabel *, 4> words{LabelT, LabelL, LabelV, LabelA};
+  const std::array<QLabel *, 4> words = sampleWords();
   for (std::size_t i = 0; i < words.size(); ++i)
     paint(words[i], QPalette::WindowText, shown(p[kWordSlots[i]]));
 }
@@ -949,7 +952,7 @@ void TMainForm::RadioClick(QObject *sender) {
     }
   }
   // From the page: every word as its ON button says.
-  const std::array<QLabel *, 4> words{LabelT, LabelL, LabelV, LabelA};
+  const std::array<QLabel *, 4> words = sampleWords();
   for (std::size_t w = 0; w < words.size(); ++w)
     words[w]->setVisible(onButtons[w]->isChecked());
 }

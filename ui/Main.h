@@ -182,6 +182,8 @@ private:
   bool isMainButton(const QObject *object) const;
   // The preview panel and its four words.
   bool isPreview(const QObject *object) const;
+  // The sample words in the order of kWordSlots.
+  std::array<QLabel *, 4> sampleWords() const;
   // Puts the text on the clipboard; says so when the clipboard does not take it.
   void putOnClipboard(const QString &text);
   void showClipboardError();

@@ -1,6 +1,7 @@
 // Channel editing end to end inside the window: sliders and fields stay in
 // step, typed keys are filtered, text is committed when a field is left, the
 // preview and the tag follow every change, and Send copies the right text.
+#include "MainLayout.h"
 #include "Output.h"
 #include "PageFace.h"
 #include "WindowFixture.h"
@@ -14,9 +15,6 @@
 using namespace tintwell;
 
 namespace {
-
-const char *const kSampleTag = "<Body BgColor=\"#C0D4C0\" Text=\"#000000\" Link=\"#0000FF\" "
-                               "VLink=\"#C000E0\" ALink=\"#C000E0\">";
 
 Palette paletteOf(const QString &values) {
   Palette p;
@@ -197,7 +195,7 @@ void EditingTest::settingASliderToItsValueRunsNothing() {
   w.slider("BScR")->setValue(255);
   // No recalculation ran: the uncommitted text and the sample tag are still there.
   QCOMPARE(w.field("BEdR")->text(), QStringLiteral("9"));
-  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(kSampleTag));
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(layout::kSampleTag));
 }
 
 void EditingTest::keyFilter_data() {

@@ -1,6 +1,7 @@
 // The main window as built: every control's kind, place, caption and initial
 // value; the window itself; the start state; the keyboard focus order; the
 // version box; and Exit.
+#include "MainLayout.h"
 #include "Unit1.h"
 #include "Version.h"
 #include "Widgets.h"
@@ -183,7 +184,7 @@ void MainWindowTest::startState() {
   QCOMPARE(w.focusName(), QStringLiteral("BEdR"));
   QCOMPARE(w.field("BEdR")->selectedText(), QStringLiteral("255"));
   // No handler ran while the window was built: the stored sample tag is still there.
-  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(kSampleTag));
+  QCOMPARE(w.form->EditHTML->text(), QString::fromLatin1(tintwell::layout::kSampleTag));
   QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
   for (const char *on : {"TOn", "LOn", "VOn", "AOn", "RadioButton1"})
     QVERIFY2(w.get<QRadioButton>(on)->isChecked(), on);
