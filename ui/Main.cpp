@@ -606,13 +606,13 @@ void TMainForm::showPreviewMenu(QObject *watched, const QPoint &pos, const QPoin
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("PreviewMenu"));
   menu.addActions(Panel->actions());
-  menu.addSeparator();
-  menu.addAction(UndoAction);
-  menu.addAction(RedoAction);
   if (paste) {
     menu.addSeparator();
     menu.addAction(paste);
   }
+  menu.addSeparator();
+  menu.addAction(UndoAction);
+  menu.addAction(RedoAction);
   menu.exec(globalPos);
 }
 

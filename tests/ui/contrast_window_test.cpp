@@ -189,13 +189,14 @@ void ContrastWindowTest::f7FromAnywhere() {
 void ContrastWindowTest::contextMenu_data() {
   QTest::addColumn<QString>("target");
   QTest::addColumn<QStringList>("items");
-  // Undo and Redo everywhere (nothing to undo yet); Paste colour for the
-  // background or the word under the pointer; a picture is neither.
-  const QStringList always{QStringLiteral("Contrast\u2026"), QString(), "Undo", "Redo"};
-  const QStringList withPaste = always + QStringList{QString(), "Paste colour"};
+  // Paste colour for the background or the word under the pointer (a picture
+  // is neither); Undo and Redo everywhere, with nothing to undo yet.
+  const QStringList undo{QString(), "Undo", "Redo"};
+  const QStringList withPaste =
+      QStringList{QStringLiteral("Contrast\u2026"), QString(), "Paste colour"} + undo;
   QTest::newRow("panel") << "Panel" << withPaste;
   QTest::newRow("sample word") << "LabelV" << withPaste;
-  QTest::newRow("picture") << "Image" << always;
+  QTest::newRow("picture") << "Image" << QStringList{QStringLiteral("Contrast\u2026")} + undo;
 }
 
 void ContrastWindowTest::contextMenu() {
