@@ -41,8 +41,21 @@ fi
 source "$root/tests/e2e/lib.sh"
 E2E_GRAB=$build/tests/e2e/e2e_grab E2E_TOOLS=$build/tests/e2e
 places=$E2E_WORK/places
-start_program "$bench" "$places" -- --serve
-wait_until grep -q '^ready' "$places" || fail "window_bench --serve did not get ready"
+# Started by hand rather than with start_program: the Contrast window, opened
+# last, may keep the keyboard focus, which the drags do not need.
+platform=xcb
+[ "$SYSTEM" = wayland ] && platform=wayland
+QT_QPA_PLATFORM=$platform "$bench" --serve >"$places" 2>&1 &
+PROGRAM_PID=$!
+ready() { grep -q '^ready' "$places" && window_shown Tintwell; }
+wait_until ready || fail "window_bench --serve did not get ready: $(cat "$places")"
+if [ "$SYSTEM" = wayland ]; then
+  # The compositor puts both windows in the middle, the Contrast window over
+  # the sliders: side by side, as on X11.
+  swaymsg '[title="^Tintwell$"] move position 660 100; [title="^Contrast$"] move position 0 0' >/dev/null
+  sleep 0.5
+fi
+read -r WIN_X WIN_Y WIN_W WIN_H < <(window_geometry Tintwell) || fail "no geometry of the main window"
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat"; }
 ticks_per_s=$(getconf CLK_TCK)
@@ -67,6 +80,18 @@ drag() {
   esac
 }
 
+# expect_moved NAME: the channel slider was really dragged: Send copies a tag
+# with its colour changed (it ends back at 0, where the drags end).
+expect_moved() {
+  clear_clipboard
+  click $SEND_X $SEND_Y
+  wait_until clipboard_changed || fail "Send copied nothing after the drags of $1"
+  clipboard_to "$E2E_WORK/seen"
+  local want=BgColor=\"#00FFFF\"
+  [ "$1" = LScR ] && want=Link=\"#000000\"
+  grep -q "$want" "$E2E_WORK/seen" || fail "the drags of $1 did not move it: Send copied $(cat "$E2E_WORK/seen")"
+}
+
 declare -A per_move=()
 for name in bare BScR LScR; do
   read -r _ x y w h < <(grep "^$name " "$places")
@@ -81,6 +106,8 @@ for name in bare BScR LScR; do
   done
   sleep 0.3 # the last repaints
   after=$(cpu_ticks)
+  # Each drag moved the scroll bar from end to end and back.
+  [ "$name" = bare ] || expect_moved "$name"
   per_move[$name]=$(awk -v t=$((after - before)) -v hz="$ticks_per_s" -v n=$moves \
     'BEGIN { printf "%.3f", t / hz * 1000 / n }')
   echo "$name: $moves moves, CPU $(awk -v t=$((after - before)) -v hz="$ticks_per_s" \

@@ -64,6 +64,8 @@ PictureBackdrop::PictureBackdrop(std::span<const Rgba> pixels) {
   for (const Rgba &px : pixels) {
     if (px.a == 255)
       opaque_.push_back(relativeLuminance({px.r, px.g, px.b}));
+    else if (px.a == 0)
+      ++clear_;
     else
       seeThrough_.push_back(px);
   }
@@ -77,9 +79,13 @@ ContrastBackdrop PictureBackdrop::over(Rgb back) const {
     shown.push_back(relativeLuminance(overBackground(px, back)));
   std::sort(shown.begin(), shown.end());
   ContrastBackdrop backdrop;
-  backdrop.luminances_.resize(opaque_.size() + shown.size());
-  std::merge(opaque_.begin(), opaque_.end(), shown.begin(), shown.end(),
-             backdrop.luminances_.begin());
+  std::vector<double> &all = backdrop.luminances_;
+  all.reserve(opaque_.size() + shown.size() + clear_);
+  all.resize(opaque_.size() + shown.size());
+  std::merge(opaque_.begin(), opaque_.end(), shown.begin(), shown.end(), all.begin());
+  // Every clear pixel shows Back itself: one luminance, however many there are.
+  const double backLuminance = relativeLuminance(back);
+  all.insert(std::upper_bound(all.begin(), all.end(), backLuminance), clear_, backLuminance);
   return backdrop;
 }
 

@@ -84,8 +84,9 @@ public:
   ContrastBackdrop over(Rgb back) const;
 
 private:
-  std::vector<double> opaque_; // their luminances, ascending
-  std::vector<Rgba> seeThrough_;
+  std::vector<double> opaque_;   // their luminances, ascending
+  std::size_t clear_ = 0;        // fully transparent pixels: they show Back
+  std::vector<Rgba> seeThrough_; // partly transparent
 };
 
 // --- moving a colour until it passes --------------------------------------------
