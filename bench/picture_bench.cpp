@@ -283,6 +283,7 @@ struct Case {
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
   if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return measureOnce(argv[2], argv[3]);
   int runs = 5;
   if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));

@@ -174,7 +174,7 @@ double walk(QFileDialog &dialog, const QStringList &files, const std::function<b
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  tintwell::pictures::setMetafileHelperPath(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH));
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
   QTemporaryDir dir;
   const QStringList files = makeFolder(dir);
   std::printf("folder: %lld pictures (5 JPEG 6000x4000, metafiles, PNG, BMP, TIFF, SVG); "

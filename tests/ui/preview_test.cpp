@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "Output.h"
 #include "Picture.h"
+#include "Protocol.h"
 #include "PictureDialog.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
@@ -25,6 +26,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 
 using namespace tintwell;
@@ -80,10 +82,21 @@ public:
       if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qWarning("could not write %s", qPrintable(path));
     };
-    QImage picture(120, 60, QImage::Format_ARGB32);
-    picture.fill(Qt::blue);
-    write(dir_.filePath("reply"), "TWMF 120 60 120 60\n" + fixtures::encoded(picture, "PNG"));
-    const QString script = dir_.filePath("helper.sh");
+    // A blue 120 by 60 picture, as a helper replies (Protocol.h).
+    pictures::protocol::ReplyHeader h{};
+    std::memcpy(h.magic, pictures::protocol::kMagic, sizeof h.magic);
+    h.version = pictures::protocol::kVersion;
+    h.status = std::uint32_t(pictures::protocol::Status::Picture);
+    h.kind = std::uint32_t(pictures::protocol::Kind::Metafile);
+    h.naturalWidth = h.rasterWidth = 120;
+    h.naturalHeight = h.rasterHeight = 60;
+    QByteArray reply(reinterpret_cast<const char *>(&h), sizeof h);
+    for (int i = 0; i < 120 * 60; ++i) {
+      const QRgb blue = qRgb(0, 0, 255);
+      reply.append(reinterpret_cast<const char *>(&blue), sizeof blue);
+    }
+    write(dir_.filePath("reply"), reply);
+    const QString script = dir_.filePath(QLatin1String(pictures::kMetafileHelper));
     write(script, QStringLiteral("#!/bin/sh\n"
                                  "cd '%1'\n"
                                  "echo $$ >started.new && mv started.new started\n"
@@ -92,13 +105,13 @@ public:
                       .arg(dir_.path())
                       .toLocal8Bit());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    pictures::setMetafileHelperPath(script);
-    // A placeable metafile's header, its frame 120 by 60 pixels (the loader reads the size from
-    // it and asks the helper for that raster); the helper stand-in never reads the rest.
+    pictures::setHelperFolder(dir_.path());
+    // A placeable metafile's header, its frame 120 by 60 pixels; the helper stand-in never reads
+    // the rest.
     write(path,
           QByteArray("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x78\0\x3C\0\x60\0", 16) + QByteArray(28, '\0'));
   }
-  ~GatedMetafile() { pictures::setMetafileHelperPath({}); }
+  ~GatedMetafile() { pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR)); }
 
   bool rendering() const { return QFile::exists(dir_.filePath("started")); }
   void release() { QFile(dir_.filePath("go")).open(QIODevice::WriteOnly); }

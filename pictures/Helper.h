@@ -1,0 +1,26 @@
+#pragma once
+
+// Runs one picture helper (tintwell-picture or tintwell-metafile) for one open file under the
+// kernel's resource limits and a wall-clock timeout, and turns its reply (Protocol.h) into a load
+// result. Nothing the helper sends is believed before it is checked.
+
+#include "Loaded.h"
+#include "Protocol.h"
+
+#include <stop_token>
+
+namespace tintwell::pictures {
+
+struct HelperLimits {
+  int timeoutMs = protocol::kHelperTimeoutMs;
+  unsigned long addressSpace = protocol::kHelperAddressSpace;
+  unsigned cpuSeconds = protocol::kHelperCpuSeconds;
+};
+
+// `file` is the picture, open for reading; the helper gets it as its standard input. A stop
+// request kills the helper at once; the result then carries kCancelledError. A helper that
+// crashes, is killed by its sandbox or its limits, hangs or replies garbage gives a message.
+LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,
+                     const HelperLimits &limits = {}, std::stop_token stop = {});
+
+} // namespace tintwell::pictures

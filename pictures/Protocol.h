@@ -1,0 +1,61 @@
+#pragma once
+
+// How the program and its picture helpers talk, in one place; plain C++, no Qt.
+//
+// The program opens the picture file and starts a helper for it (tintwell-picture for raster
+// formats and SVG, tintwell-metafile for EMF and WMF) as
+//
+//   <helper> <device pixel ratio>
+//
+// with the open file (read-only, at offset 0) as the helper's standard input. The ratio is
+// written exactly, as a hexadecimal float ("%a"), so that both sides work out the same raster.
+// The helper limits and sandboxes itself before it reads a byte of the picture, decodes it and
+// writes one reply to its standard output: a ReplyHeader, then `messageBytes` of UTF-8 text (one
+// sentence: why the picture is not shown), then, for a picture, rasterWidth x rasterHeight
+// pixels, 4 bytes each (ARGB32 premultiplied, native byte order), rows top to bottom. The raster
+// is rasterSize(fitToBox(natural), ratio): the program checks that, and anything else about the
+// reply, before it believes a byte of it.
+
+#include "Fit.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tintwell::pictures::protocol {
+
+inline constexpr char kMagic[4] = {'T', 'W', 'P', 'X'};
+inline constexpr std::uint32_t kVersion = 1;
+
+enum class Status : std::uint32_t {
+  Picture = 0, // natural size, kind and raster follow
+  Refused = 1, // the message says why (a damaged file, a limit)
+  NoSandbox = 2, // the kernel lacks a sandbox layer; the message names it
+};
+
+// The kind of picture, as the program shows it (PictureKind, in the same order).
+enum class Kind : std::uint32_t { Bitmap, Icon, Metafile, Jpeg, Other };
+
+struct ReplyHeader {
+  char magic[4];
+  std::uint32_t version;
+  std::uint32_t status;
+  std::uint32_t kind;
+  std::int32_t naturalWidth, naturalHeight;
+  std::int32_t rasterWidth, rasterHeight;
+  std::uint32_t messageBytes;
+};
+static_assert(sizeof(ReplyHeader) == 36);
+
+inline constexpr std::uint32_t kMaxMessageBytes = 1024;
+inline constexpr std::size_t kMaxReplyBytes =
+    sizeof(ReplyHeader) + kMaxMessageBytes + std::size_t(kMaxRasterSide) * kMaxRasterSide * 4;
+
+// The limits every helper runs under; the program sets them before the helper starts and the
+// helper sets them again first thing (a hand-started helper is just as contained).
+// Address space: the decoders' own buffers are small, but a progressive JPEG's coefficient buffer
+// (kJpegCoefficientBudget) must fit beside the libraries.
+inline constexpr unsigned long kHelperAddressSpace = 1024ul << 20;
+inline constexpr unsigned kHelperCpuSeconds = 20;
+inline constexpr int kHelperTimeoutMs = 30000;
+
+} // namespace tintwell::pictures::protocol
