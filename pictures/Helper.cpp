@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,26 +49,32 @@ constexpr int kStopPollMs = 20;
 // The exit status of a child whose exec failed.
 constexpr int kExecFailed = 127;
 
-Outcome run(const QString &helper, const QByteArray &ratio, int file, const HelperLimits &limits,
-            const std::stop_token &stop) {
-  Outcome o;
-  int outPipe[2];
-  if (pipe2(outPipe, O_CLOEXEC) != 0) return o;
-  Fd outRead(outPipe[0]), outWrite(outPipe[1]);
+// A started helper: its process, the socket its request goes to, the pipe its reply comes from.
+struct Process {
+  pid_t pid = -1;
+  Fd request, reply;
+};
+
+Process spawn(const QString &helper, const HelperLimits &limits) {
+  Process p;
+  int sockets[2], replyPipe[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return p;
+  Fd requestOurs(sockets[0]), requestTheirs(sockets[1]);
+  if (pipe2(replyPipe, O_CLOEXEC) != 0) return p;
+  Fd replyOurs(replyPipe[0]), replyTheirs(replyPipe[1]);
 
   const QByteArray program = QFile::encodeName(helper);
-  char *argv[] = {const_cast<char *>(program.constData()), const_cast<char *>(ratio.constData()),
-                  nullptr};
+  char *argv[] = {const_cast<char *>(program.constData()), nullptr};
   const rlimit as{limits.addressSpace, limits.addressSpace};
   const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
   const rlimit none{0, 0};
 
   const pid_t pid = fork();
-  if (pid < 0) return o;
+  if (pid < 0) return p;
   if (pid == 0) {
     // Child: only async-signal-safe calls until exec. Standard error stays the program's, for
     // the helper's diagnostics.
-    if (dup2(file, 0) < 0 || dup2(outPipe[1], 1) < 0) _exit(kExecFailed);
+    if (dup2(requestTheirs.get(), 0) < 0 || dup2(replyTheirs.get(), 1) < 0) _exit(kExecFailed);
     close_range(3, ~0U, 0); // nothing else of ours leaks into the helper
     setrlimit(RLIMIT_AS, &as);
     setrlimit(RLIMIT_CPU, &cpu);
@@ -72,11 +82,86 @@ Outcome run(const QString &helper, const QByteArray &ratio, int file, const Help
     execv(argv[0], argv);
     _exit(kExecFailed);
   }
+  p.pid = pid;
+  p.request = std::move(requestOurs);
+  p.reply = std::move(replyOurs);
+  return p;
+}
+
+// Hands the picture to the helper. A helper that is gone already is noticed by its ending.
+void sendRequest(const Process &p, int file, double ratio) {
+  protocol::Request request{};
+  std::memcpy(request.magic, protocol::kRequestMagic, sizeof request.magic);
+  request.version = protocol::kVersion;
+  request.devicePixelRatio = ratio;
+  iovec data{&request, sizeof request};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr *c = CMSG_FIRSTHDR(&message);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &file, sizeof file);
+  while (::sendmsg(p.request.get(), &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// Helpers started ahead, one a helper program, waiting (sandboxed) for their picture: a load
+// then costs no start-up. Off unless the program asks for it.
+struct Spares {
+  std::mutex mutex;
+  bool enabled = false;
+  std::map<QString, Process> waiting;
+};
+
+Spares &spares() {
+  static Spares s;
+  return s;
+}
+
+bool alive(const Process &p) {
+  int status = 0;
+  return p.pid > 0 && waitpid(p.pid, &status, WNOHANG) == 0;
+}
+
+// A waiting helper of this program if there is one still alive, else a new one.
+Process start(const QString &helper, const HelperLimits &limits) {
+  Spares &s = spares();
+  {
+    const std::lock_guard lock(s.mutex);
+    const auto it = s.waiting.find(helper);
+    if (it != s.waiting.end()) {
+      Process p = std::move(it->second);
+      s.waiting.erase(it);
+      if (alive(p)) return p;
+    }
+  }
+  return spawn(helper, limits);
+}
+
+void startSpare(const QString &helper) {
+  Spares &s = spares();
+  const std::lock_guard lock(s.mutex);
+  if (!s.enabled || s.waiting.count(helper)) return;
+  Process p = spawn(helper, {});
+  if (p.pid > 0) s.waiting.emplace(helper, std::move(p));
+}
+
+Outcome run(const QString &helper, double ratio, int file, const HelperLimits &limits,
+            const std::stop_token &stop) {
+  Outcome o;
+  Process p = start(helper, limits);
+  if (p.pid < 0) return o;
   o.started = true;
-  outWrite.reset();
+  const pid_t pid = p.pid;
+  sendRequest(p, file, ratio);
+  p.request.reset();
 
   const long long deadline = nowMs() + limits.timeoutMs;
-  o.out.reserve(qsizetype(sizeof(protocol::ReplyHeader)));
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const long long left = deadline - nowMs();
@@ -88,22 +173,20 @@ Outcome run(const QString &helper, const QByteArray &ratio, int file, const Help
       o.cancelled = true;
       break;
     }
-    pollfd fds[1] = {{outRead.get(), POLLIN, 0}};
+    pollfd fds[1] = {{p.reply.get(), POLLIN, 0}};
     const int ready = poll(fds, 1, int(std::min<long long>(left, kStopPollMs)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (ready == 0) continue;
-    const ssize_t n = ::read(outRead.get(), buffer.data(), buffer.size());
+    const ssize_t n = ::read(p.reply.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (o.out.size() + n > qsizetype(protocol::kMaxReplyBytes)) {
       o.tooMuchOutput = true;
       break;
     }
-    // Once the header is in, the rest of the reply is known in size: one allocation.
-    if (o.out.size() < qsizetype(sizeof(protocol::ReplyHeader)) &&
-        o.out.size() + n >= qsizetype(sizeof(protocol::ReplyHeader)))
-      o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
+    // Once the header is in, the rest of the reply is at most a raster: one allocation.
+    if (o.out.isEmpty()) o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
     o.out.append(buffer.data(), n);
   }
   if (o.timedOut || o.tooMuchOutput || o.cancelled) ::kill(pid, SIGKILL);
@@ -121,6 +204,8 @@ Outcome run(const QString &helper, const QByteArray &ratio, int file, const Help
     }
     usleep(1000);
   }
+  // The next picture's helper starts now, while the user looks at this one.
+  startSpare(helper);
   return o;
 }
 
@@ -211,6 +296,22 @@ LoadResult readReply(const QByteArray &out, qreal ratio) {
 
 } // namespace
 
+void setSpareHelpers(bool enabled) {
+  Spares &s = spares();
+  const std::lock_guard lock(s.mutex);
+  s.enabled = enabled;
+  if (enabled) return;
+  for (auto &[helper, p] : s.waiting) {
+    ::kill(p.pid, SIGKILL);
+    waitpid(p.pid, nullptr, 0);
+  }
+  s.waiting.clear();
+}
+
+void prestartHelper(const QString &helper) {
+  if (QFileInfo(helper).isExecutable()) startSpare(helper);
+}
+
 LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,
                      const HelperLimits &limits, std::stop_token stop) {
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
@@ -218,9 +319,7 @@ LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,
     return fail(QStringLiteral("Pictures cannot be shown: the picture decoder (%1) is missing.")
                     .arg(QFileInfo(helper).fileName()));
   const double ratio = saneDevicePixelRatio(devicePixelRatio);
-  char text[64];
-  std::snprintf(text, sizeof text, "%a", ratio); // exact: both sides get the same raster
-  const Outcome o = run(helper, QByteArray(text), file, limits, stop);
+  const Outcome o = run(helper, ratio, file, limits, stop);
   if (const QString error = runError(o, stop); !error.isEmpty()) return fail(error);
   return readReply(o.out, ratio);
 }

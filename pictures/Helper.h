@@ -23,4 +23,12 @@ struct HelperLimits {
 LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,
                      const HelperLimits &limits = {}, std::stop_token stop = {});
 
+// Whether a helper is started ahead for the next picture: after each load, one of the same helper
+// program waits, sandboxed, for its picture, so that a load does not wait for a helper to start
+// (the libraries' loading is most of a small picture's time). Still one picture a process. Off by
+// default; turning it off ends the waiting helpers.
+void setSpareHelpers(bool enabled);
+// Starts one waiting helper now (when spare helpers are on), before the first picture.
+void prestartHelper(const QString &helper);
+
 } // namespace tintwell::pictures

@@ -2,15 +2,16 @@
 
 // How the program and its picture helpers talk, in one place; plain C++, no Qt.
 //
-// The program opens the picture file and starts a helper for it (tintwell-picture for raster
-// formats and SVG, tintwell-metafile for EMF and WMF) as
+// A helper (tintwell-picture for raster formats and SVG, tintwell-metafile for EMF and WMF) is
+// started without arguments, its standard input one end of a Unix socket pair and its standard
+// output a pipe. It limits itself, loads what it needs, sandboxes itself and waits for one
+// Request on its standard input: the device pixel ratio, with the picture file (open read-only)
+// passed along as SCM_RIGHTS. So the program can start a helper before a picture is chosen, and
+// the picture meets the helper only once the sandbox is in force. A helper that gets no request
+// (the program ended, the socket closed) exits quietly.
 //
-//   <helper> <device pixel ratio>
-//
-// with the open file (read-only, at offset 0) as the helper's standard input. The ratio is
-// written exactly, as a hexadecimal float ("%a"), so that both sides work out the same raster.
-// The helper limits and sandboxes itself before it reads a byte of the picture, decodes it and
-// writes one reply to its standard output: a ReplyHeader, then `messageBytes` of UTF-8 text (one
+// The helper decodes the picture and writes one reply to its standard output, then exits: one
+// picture a process. The reply is a ReplyHeader, then `messageBytes` of UTF-8 text (one
 // sentence: why the picture is not shown), then, for a picture, rasterWidth x rasterHeight
 // pixels, 4 bytes each (ARGB32 premultiplied, native byte order), rows top to bottom. The raster
 // is rasterSize(fitToBox(natural), ratio): the program checks that, and anything else about the
@@ -24,7 +25,15 @@
 namespace tintwell::pictures::protocol {
 
 inline constexpr char kMagic[4] = {'T', 'W', 'P', 'X'};
+inline constexpr char kRequestMagic[4] = {'T', 'W', 'R', 'Q'};
 inline constexpr std::uint32_t kVersion = 1;
+
+struct Request {
+  char magic[4];
+  std::uint32_t version;
+  double devicePixelRatio; // sane (kMinDevicePixelRatio..kMaxDevicePixelRatio), exactly as used
+};
+static_assert(sizeof(Request) == 16);
 
 enum class Status : std::uint32_t {
   Picture = 0, // natural size, kind and raster follow

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tintwell::helper {
@@ -33,10 +35,30 @@ ReplyHeader header(Status status) {
 
 } // namespace
 
-double parseRatio(const char *text) {
-  char *end = nullptr;
-  const double r = std::strtod(text, &end);
-  return end != text && *end == '\0' && r > 0 ? r : 0;
+bool receiveRequest(int &picture, double &devicePixelRatio) {
+  Request request{};
+  iovec data{&request, sizeof request};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n;
+  do {
+    n = ::recvmsg(0, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+  } while (n < 0 && errno == EINTR);
+  picture = -1;
+  for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+        c->cmsg_len == CMSG_LEN(sizeof(int)))
+      std::memcpy(&picture, CMSG_DATA(c), sizeof picture);
+  devicePixelRatio = request.devicePixelRatio;
+  return n == ssize_t(sizeof request) && picture >= 0 && (message.msg_flags & MSG_CTRUNC) == 0 &&
+         std::memcmp(request.magic, kRequestMagic, sizeof request.magic) == 0 &&
+         request.version == kVersion &&
+         devicePixelRatio >= pictures::kMinDevicePixelRatio &&
+         devicePixelRatio <= pictures::kMaxDevicePixelRatio;
 }
 
 int replyMessage(Status status, std::string_view message) {

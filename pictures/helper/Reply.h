@@ -11,9 +11,9 @@
 
 namespace tintwell::helper {
 
-// The device pixel ratio from the command line (the program writes it with "%a"); 0 when the text
-// is not a number.
-double parseRatio(const char *text);
+// Waits for the program's request on standard input: the picture's descriptor and the device
+// pixel ratio. False when none comes (the program went away) or it is malformed.
+bool receiveRequest(int &picture, double &devicePixelRatio);
 
 // A reply without a picture: why it is not shown (Refused), or which sandbox layer is missing.
 // Returns the helper's exit status.

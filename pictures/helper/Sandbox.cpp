@@ -108,6 +108,8 @@ std::string seccomp() {
       O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
   allowIf(SCMP_SYS(openat), SCMP_A2(SCMP_CMP_MASKED_EQ, kWriting, 0));
   allowIf(SCMP_SYS(open), SCMP_A1(SCMP_CMP_MASKED_EQ, kWriting, 0));
+  // The request: the picture's descriptor and the ratio, on standard input.
+  allowIf(SCMP_SYS(recvmsg), SCMP_A0(SCMP_CMP_EQ, 0));
   // Writing: the reply (standard output) and diagnostics (standard error), nothing else.
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev)}) {
     allowIf(call, SCMP_A0(SCMP_CMP_EQ, 1));

@@ -79,7 +79,8 @@ int runTestSwitches(const TestSwitches &s) {
   report("connect to a listener", connected, error);
 
   report("signal the parent", ::kill(getppid(), 0) == 0, errno);
-  report("trace the parent", ::ptrace(PTRACE_ATTACH, getppid(), nullptr, nullptr) == 0, errno);
+  // Seizing, unlike attaching, does not stop the parent; the helper's exit lets go of it.
+  report("trace the parent", ::ptrace(PTRACE_SEIZE, getppid(), nullptr, nullptr) == 0, errno);
 
   report("write to another descriptor", own >= 0 && ::write(own, "x", 1) == 1,
          own >= 0 ? errno : EBADF);

@@ -1,7 +1,6 @@
 #pragma once
 
-// Switches that only test builds compile into the helpers (TINTWELL_TEST_SWITCHES), after the
-// device pixel ratio:
+// Switches that only test builds compile into the helpers (TINTWELL_TEST_SWITCHES):
 //   --test-unsandboxed           skip the sandbox (to show that the escapes below can succeed)
 //   --test-escape FILE NEW PORT  after sandboxing, try to read FILE, create NEW, connect to PORT
 //                                on 127.0.0.1, signal and ptrace the parent, write to a

@@ -34,11 +34,11 @@ bool readByQt(pictures::Format f) {
          f == Format::Svg || f == Format::Gzip;
 }
 
-pictures::Format sniffInput() {
+pictures::Format sniffInput(int picture) {
   unsigned char head[pictures::kSniffBytes];
   ssize_t n;
   do {
-    n = ::pread(0, head, sizeof head, 0);
+    n = ::pread(picture, head, sizeof head, 0);
   } while (n < 0 && errno == EINTR);
   return n > 0 ? pictures::sniff(head, std::size_t(n)) : pictures::Format::Unknown;
 }
@@ -46,7 +46,7 @@ pictures::Format sniffInput() {
 // Qt's warnings here (no runtime folder, no user name: the sandbox's doing) mean nothing to the
 // user; only what would stop the helper goes to standard error.
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
-  if (type == QtCriticalMsg || type == QtFatalMsg)
+  if (type == QtFatalMsg)
     std::fprintf(stderr, "tintwell-picture: %s\n", qPrintable(message));
 }
 
@@ -54,17 +54,15 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 
 int main(int argc, char **argv) {
   sandbox::limitResources();
-  const double ratio = argc >= 2 ? helper::parseRatio(argv[1]) : 0;
   bool unsandboxed = false;
 #ifdef TINTWELL_TEST_SWITCHES
   helper::TestSwitches switches;
-  if (!helper::parseTestSwitches(argc, argv, 2, switches)) return 2;
+  if (!helper::parseTestSwitches(argc, argv, 1, switches)) return 2;
   helper::prepareTestSwitches(switches);
   unsandboxed = switches.unsandboxed;
 #else
-  if (argc != 2) return 2;
+  if (argc != 1) return 2;
 #endif
-  if (ratio <= 0) return 2;
   // Qt's own start-up, before the sandbox: no event dispatcher of GLib's in any thread, and a
   // GUI without a display.
   setenv("QT_NO_GLIB", "1", 1);
@@ -78,15 +76,18 @@ int main(int argc, char **argv) {
 #ifdef TINTWELL_TEST_SWITCHES
   if (const int status = helper::runTestSwitches(switches); status >= 0) return status;
 #endif
+  int picture = -1;
+  double ratio = 0;
+  if (!helper::receiveRequest(picture, ratio)) return 0; // nobody wants a picture
 
   struct stat st = {};
-  if (fstat(0, &st) != 0 || !S_ISREG(st.st_mode))
+  if (fstat(picture, &st) != 0 || !S_ISREG(st.st_mode))
     return helper::replyMessage(Status::Refused, "The file cannot be read.");
   std::unique_ptr<QGuiApplication> app;
   int appArgc = 1;
-  if (readByQt(sniffInput())) app = std::make_unique<QGuiApplication>(appArgc, argv);
+  if (readByQt(sniffInput(picture))) app = std::make_unique<QGuiApplication>(appArgc, argv);
 
-  const pictures::LoadResult r = pictures::decodePictureFile(0, st.st_size, ratio);
+  const pictures::LoadResult r = pictures::decodePictureFile(picture, st.st_size, ratio);
   if (!r.picture) return helper::replyMessage(Status::Refused, r.error.toStdString());
   const pictures::LoadedPicture &p = *r.picture;
   const pictures::FitSize raster =

@@ -29,11 +29,11 @@ using pictures::protocol::Status;
 
 constexpr std::size_t kMaxInput = std::size_t(pictures::kMaxWholeReadFileSize);
 
-// The metafile from standard input, or a sentence saying why not.
-const char *readInput(std::vector<unsigned char> &data) {
+// The metafile from the program's descriptor, or a sentence saying why not.
+const char *readInput(int picture, std::vector<unsigned char> &data) {
   unsigned char buffer[65536];
   for (;;) {
-    const ssize_t n = read(0, buffer, sizeof buffer);
+    const ssize_t n = read(picture, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return "The metafile could not be read.";
     if (n == 0) return nullptr;
@@ -47,17 +47,15 @@ const char *readInput(std::vector<unsigned char> &data) {
 
 int main(int argc, char **argv) {
   sandbox::limitResources();
-  const double ratio = argc >= 2 ? helper::parseRatio(argv[1]) : 0;
   bool unsandboxed = false;
 #ifdef TINTWELL_TEST_SWITCHES
   helper::TestSwitches switches;
-  if (!helper::parseTestSwitches(argc, argv, 2, switches)) return 2;
+  if (!helper::parseTestSwitches(argc, argv, 1, switches)) return 2;
   helper::prepareTestSwitches(switches);
   unsandboxed = switches.unsandboxed;
 #else
-  if (argc != 2) return 2;
+  if (argc != 1) return 2;
 #endif
-  if (ratio <= 0) return 2;
   if (!unsandboxed) {
     const std::string missing = sandbox::enterSandbox(sandbox::defaultOptions());
     if (!missing.empty()) return helper::replyMessage(Status::NoSandbox, missing);
@@ -65,9 +63,12 @@ int main(int argc, char **argv) {
 #ifdef TINTWELL_TEST_SWITCHES
   if (const int status = helper::runTestSwitches(switches); status >= 0) return status;
 #endif
+  int picture = -1;
+  double ratio = 0;
+  if (!helper::receiveRequest(picture, ratio)) return 0; // nobody wants a picture
 
   std::vector<unsigned char> data;
-  if (const char *why = readInput(data)) return helper::replyMessage(Status::Refused, why);
+  if (const char *why = readInput(picture, data)) return helper::replyMessage(Status::Refused, why);
   metafile::Rendered r;
   try {
     const metafile::Size natural = metafile::measure(data);

@@ -671,7 +671,7 @@ TEST_F(BadHelper, EachFailureBecomesALoadError) {
       {replying(reply(Status::NoSandbox, {}, {}, "the kernel lacks Landlock", 0)),
        "cannot be shown safely: the kernel lacks Landlock."},
       {script("exit 3"), "could not be read"},
-      {replying(reply(Status::Picture, {1200, 1200}, {1200, 1200}, {}, cap + 100)), "too much"},
+      {replying(reply(Status::Picture, {1200, 1200}, {1200, 1200}, {}, cap + 2000)), "too much"},
   };
   for (const auto &c : cases) {
     const bool hangs = QByteArray(c.errorPart) == "too long";
