@@ -17,9 +17,9 @@
 //
 //   picture_bench [--runs N]
 
+#include "Decode.h"
 #include "Fit.h"
 #include "Format.h"
-#include "Decode.h"
 #include "Helper.h"
 #include "Picture.h"
 
@@ -37,9 +37,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -223,7 +223,8 @@ QImage freshHelper(const std::string &path) {
 void readySpare() {
   tintwell::pictures::setSpareHelpers(true);
   tintwell::pictures::prestartHelper(
-      QDir(tintwell::pictures::helperFolder()).filePath(QLatin1String(tintwell::pictures::kPictureHelper)));
+      QDir(tintwell::pictures::helperFolder())
+          .filePath(QLatin1String(tintwell::pictures::kPictureHelper)));
   usleep(400 * 1000);
 }
 
@@ -330,8 +331,8 @@ bool helperAgainstInProcess(int runs) {
               runs);
   std::printf("%-16s | %9s %9s %9s | %8s %8s | %8s %8s %8s\n", "picture", "fresh", "ahead",
               "in-proc", "fresh", "ahead", "program", "helper", "in-proc");
-  std::printf("%-16s | %9s %9s %9s | %8s %8s | %8s %8s %8s\n", "", "ms", "ms", "ms", "ratio",
-              "+ms", "peak MB", "peak MB", "peak MB");
+  std::printf("%-16s | %9s %9s %9s | %8s %8s | %8s %8s %8s\n", "", "ms", "ms", "ms", "ratio", "+ms",
+              "peak MB", "peak MB", "peak MB");
   for (const Sized &c : cases) {
     const int n = std::strstr(c.title, "100MP") ? std::max(1, runs / 2) : runs;
     std::vector<double> fresh, ahead, local;
@@ -346,8 +347,8 @@ bool helperAgainstInProcess(int runs) {
     const long programKb = peakGrowthKb("fresh", c.path, &helperKb);
     const long localKb = peakGrowthKb("inprocess", c.path);
     const double f = median(fresh), a = median(ahead), l = median(local);
-    std::printf("%-16s | %9.1f %9.1f %9.1f | %7.2fx %+8.1f | %8.1f %8.1f %8.1f\n", c.title, f, a,
-                l, f / l, a - l, programKb / 1024.0, helperKb / 1024.0, localKb / 1024.0);
+    std::printf("%-16s | %9.1f %9.1f %9.1f | %7.2fx %+8.1f | %8.1f %8.1f %8.1f\n", c.title, f, a, l,
+                f / l, a - l, programKb / 1024.0, helperKb / 1024.0, localKb / 1024.0);
   }
   std::printf("\n(ratio: the fresh helper's time over in-process; +ms: the helper started ahead "
               "minus in-process)\n");

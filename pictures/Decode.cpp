@@ -65,16 +65,6 @@ FileBytes readAll(int fd, qint64 size) {
   return f;
 }
 
-// The format of an open file, from its first bytes.
-Format sniffFile(int fd) {
-  unsigned char head[kSniffBytes];
-  ssize_t n;
-  do {
-    n = ::pread(fd, head, sizeof head, 0);
-  } while (n < 0 && errno == EINTR);
-  return n > 0 ? sniff(head, std::size_t(n)) : Format::Unknown;
-}
-
 Format sniffBytes(const QByteArray &b) {
   return sniff(reinterpret_cast<const unsigned char *>(b.constData()), std::size_t(b.size()));
 }
@@ -133,13 +123,13 @@ LoadedPicture finish(QImage image, QSize natural, PictureKind kind, qreal ratio)
   return p;
 }
 
-JpegOptions jpegOptionsFor(qreal ratio, const std::stop_token &stop) {
+JpegOptions jpegOptionsFor(qreal ratio, const std::stop_token &stop, std::size_t memory) {
   JpegOptions opts;
   opts.stop = stop;
   opts.targetFor = [ratio](QSize natural) { return decodeTarget(natural, ratio); };
   // The coefficient buffer of a large progressive picture is inherent to the format; the helper's
   // address space holds it.
-  opts.maxMemory = long(kJpegCoefficientBudget);
+  opts.maxMemory = long(memory);
   return opts;
 }
 
@@ -148,8 +138,9 @@ LoadResult jpegLoaded(JpegResult r, qreal ratio) {
   return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Jpeg, ratio), {}};
 }
 
-LoadResult loadJpeg(const QByteArray &bytes, qreal ratio, const std::stop_token &stop) {
-  return jpegLoaded(decodeJpeg(bytes, jpegOptionsFor(ratio, stop)), ratio);
+LoadResult loadJpeg(const QByteArray &bytes, qreal ratio, const std::stop_token &stop,
+                    std::size_t memory) {
+  return jpegLoaded(decodeJpeg(bytes, jpegOptionsFor(ratio, stop, memory)), ratio);
 }
 
 qreal saneRatio(qreal ratio) {
@@ -222,8 +213,7 @@ bool isStreamed(Format format) {
 }
 
 LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePixelRatio,
-                                        const std::stop_token &stop);
-
+                                        const std::stop_token &stop, std::size_t memory);
 
 constexpr ReaderFormat kSvg = kReaderFormats[std::size(kReaderFormats) - 1];
 static_assert(kSvg.format == Format::Svg);
@@ -269,7 +259,8 @@ QSize decodeTarget(QSize natural, qreal devicePixelRatio) {
       .expandedTo(QSize(1, 1));
 }
 
-LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio, std::stop_token stop) {
+LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio, std::stop_token stop,
+                             std::size_t wholePictureMemory) {
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
   if (size <= 0) return fail(QStringLiteral("The file is empty."));
   const Format format = sniffFile(fd);
@@ -286,25 +277,26 @@ LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio, std::s
     if (!stream) return fail(QStringLiteral("The file cannot be read."));
     own.release(); // the stream owns it now
     const qreal ratio = saneRatio(devicePixelRatio);
-    LoadResult result = jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio, stop)), ratio);
+    LoadResult result =
+        jpegLoaded(decodeJpegFile(stream, jpegOptionsFor(ratio, stop, wholePictureMemory)), ratio);
     std::fclose(stream);
     return result;
   }
   const FileBytes bytes = readAll(fd, size);
   if (!bytes.error.isEmpty()) return fail(bytes.error);
-  return decodePictureData(bytes.bytes, devicePixelRatio, stop);
+  return decodePictureData(bytes.bytes, devicePixelRatio, stop, wholePictureMemory);
 }
 
-LoadResult decodePictureData(const QByteArray &bytes, qreal devicePixelRatio,
-                             std::stop_token stop) {
-  LoadResult r = loadPictureDataUnlessStopped(bytes, devicePixelRatio, stop);
+LoadResult decodePictureData(const QByteArray &bytes, qreal devicePixelRatio, std::stop_token stop,
+                             std::size_t wholePictureMemory) {
+  LoadResult r = loadPictureDataUnlessStopped(bytes, devicePixelRatio, stop, wholePictureMemory);
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
   return r;
 }
 
 namespace {
 LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePixelRatio,
-                                        const std::stop_token &stop) {
+                                        const std::stop_token &stop, std::size_t memory) {
   devicePixelRatio = saneRatio(devicePixelRatio);
   if (bytes.isEmpty()) return fail(QStringLiteral("The file is empty."));
   const Format format = sniffBytes(bytes);
@@ -314,7 +306,7 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
   }
   if (bytes.size() > kMaxWholeReadFileSize) return fail(tooLargeToReadWhole(bytes.size()));
   switch (format) {
-  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop);
+  case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop, memory);
   case Format::Emf:
   case Format::Wmf:
     return fail(QStringLiteral("Metafiles are drawn by the metafile helper, not here."));

@@ -7,6 +7,7 @@
 // tests call it directly. Metafiles are the metafile helper's (tintwell-metafile): here they only
 // get a message.
 
+#include "Format.h"
 #include "Loaded.h"
 
 #include <QByteArray>
@@ -16,13 +17,17 @@
 namespace tintwell::pictures {
 
 // An open file of `size` bytes (a regular file; read from offset 0). When `stop` is requested the
-// decode ends soon with kCancelledError (the decoders stop between rows).
+// decode ends soon with kCancelledError (the decoders stop between rows). `wholePictureMemory`
+// caps the one buffer that grows with the picture, a progressive JPEG's coefficients: the helper
+// affords kJpegCoefficientBudget; a process with less room (a fuzz target) passes less.
 LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio = 1.0,
-                             std::stop_token stop = {});
+                             std::stop_token stop = {},
+                             std::size_t wholePictureMemory = kJpegCoefficientBudget);
 
 // The same for a file's content already in memory.
 LoadResult decodePictureData(const QByteArray &bytes, qreal devicePixelRatio = 1.0,
-                             std::stop_token stop = {});
+                             std::stop_token stop = {},
+                             std::size_t wholePictureMemory = kJpegCoefficientBudget);
 
 // The raster a picture of this natural size is drawn at: fitted into the box, times the device
 // pixel ratio, at least 1 by 1 (a side that fits to nothing still decodes: the file is checked;

@@ -20,6 +20,9 @@ inline constexpr std::size_t kSniffBytes = 4096;
 // Tells the format from the first bytes of a file (the file name plays no part).
 Format sniff(const unsigned char *data, std::size_t size);
 
+// The same for an open file: its first kSniffBytes bytes (read at offset 0).
+Format sniffFile(int fd);
+
 // An SVG drawing's first bytes: markup whose head holds an <svg element.
 bool looksLikeSvg(const unsigned char *data, std::size_t size);
 

@@ -20,9 +20,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,23 +90,16 @@ Process spawn(const QString &helper, const HelperLimits &limits) {
 
 // Hands the picture to the helper. A helper that is gone already is noticed by its ending.
 void sendRequest(const Process &p, int file, double ratio) {
-  protocol::Request request{};
-  std::memcpy(request.magic, protocol::kRequestMagic, sizeof request.magic);
-  request.version = protocol::kVersion;
-  request.devicePixelRatio = ratio;
-  iovec data{&request, sizeof request};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr *c = CMSG_FIRSTHDR(&message);
+  protocol::RequestMessage message;
+  std::memcpy(message.request.magic, protocol::kRequestMagic, sizeof message.request.magic);
+  message.request.version = protocol::kVersion;
+  message.request.devicePixelRatio = ratio;
+  cmsghdr *c = CMSG_FIRSTHDR(&message.header);
   c->cmsg_level = SOL_SOCKET;
   c->cmsg_type = SCM_RIGHTS;
   c->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(c), &file, sizeof file);
-  while (::sendmsg(p.request.get(), &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  while (::sendmsg(p.request.get(), &message.header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
@@ -220,7 +213,8 @@ QString unreadable(const QString &why) {
 // The outcome of one helper run as an error for the user; empty when it ended well.
 QString runError(const Outcome &o, const std::stop_token &stop) {
   if (o.cancelled || stop.stop_requested()) return QLatin1String(kCancelledError);
-  if (!o.started || (WIFEXITED(o.status) && WEXITSTATUS(o.status) == kExecFailed && o.out.isEmpty()))
+  if (!o.started ||
+      (WIFEXITED(o.status) && WEXITSTATUS(o.status) == kExecFailed && o.out.isEmpty()))
     return QStringLiteral("Pictures cannot be shown: the picture decoder could not start.");
   if (o.timedOut || (WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGXCPU))
     return QStringLiteral("The picture took too long to decode and was given up.");
@@ -282,7 +276,8 @@ LoadResult readReply(const QByteArray &out, qreal ratio) {
   p.kind = PictureKind(h.kind);
   if (raster.width > 0 && raster.height > 0) {
     QImage image(raster.width, raster.height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull()) return fail(QStringLiteral("There is not enough memory to show the picture."));
+    if (image.isNull())
+      return fail(QStringLiteral("There is not enough memory to show the picture."));
     const char *pixels = out.constData() + pixelsAt;
     const std::size_t rowBytes = std::size_t(raster.width) * 4;
     for (int y = 0; y < raster.height; ++y)

@@ -74,15 +74,9 @@ OpenFile openPictureFile(const QString &path) {
 
 // Which helper decodes the file: the first bytes are all the program reads of it.
 QString helperFor(int fd) {
-  unsigned char head[kSniffBytes];
-  ssize_t n;
-  do {
-    n = ::pread(fd, head, sizeof head, 0);
-  } while (n < 0 && errno == EINTR);
-  const Format format = n > 0 ? sniff(head, std::size_t(n)) : Format::Unknown;
+  const Format format = sniffFile(fd);
   const bool metafile = format == Format::Emf || format == Format::Wmf;
-  return QDir(helperFolder())
-      .filePath(QLatin1String(metafile ? kMetafileHelper : kPictureHelper));
+  return QDir(helperFolder()).filePath(QLatin1String(metafile ? kMetafileHelper : kPictureHelper));
 }
 
 // The formats the preview shows, in one place: the open dialog's filter lists these, and the

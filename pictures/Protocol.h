@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 namespace tintwell::pictures::protocol {
 
 inline constexpr char kMagic[4] = {'T', 'W', 'P', 'X'};
@@ -35,9 +38,25 @@ struct Request {
 };
 static_assert(sizeof(Request) == 16);
 
+// A Request as a socket message, with room for the one descriptor that goes with it.
+struct RequestMessage {
+  Request request{};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  iovec data{&request, sizeof request};
+  msghdr header{};
+  RequestMessage() {
+    header.msg_iov = &data;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  RequestMessage(const RequestMessage &) = delete;
+  RequestMessage &operator=(const RequestMessage &) = delete;
+};
+
 enum class Status : std::uint32_t {
-  Picture = 0, // natural size, kind and raster follow
-  Refused = 1, // the message says why (a damaged file, a limit)
+  Picture = 0,   // natural size, kind and raster follow
+  Refused = 1,   // the message says why (a damaged file, a limit)
   NoSandbox = 2, // the kernel lacks a sandbox layer; the message names it
 };
 

@@ -193,8 +193,7 @@ QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std:
 // Uncompressed pixel data takes what the header announces: a file that cannot hold it is refused
 // before a strip is read (a few hundred bytes announcing 255 by 63490 pixels, say). Compressed
 // data has at least a byte a strip or tile.
-QString moreThanTheFileHolds(TIFF *tif, const ByteSource &source, std::int64_t w,
-                             std::int64_t ht) {
+QString moreThanTheFileHolds(TIFF *tif, const ByteSource &source, std::int64_t w, std::int64_t ht) {
   std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);

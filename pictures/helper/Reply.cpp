@@ -1,5 +1,10 @@
 #include "Reply.h"
 
+#include "Sandbox.h"
+#ifdef TINTWELL_TEST_SWITCHES
+#include "TestSwitches.h"
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,30 +40,55 @@ ReplyHeader header(Status status) {
 
 } // namespace
 
+namespace {
 bool receiveRequest(int &picture, double &devicePixelRatio) {
-  Request request{};
-  iovec data{&request, sizeof request};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  RequestMessage message;
+  const Request &request = message.request;
   ssize_t n;
   do {
-    n = ::recvmsg(0, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+    n = ::recvmsg(0, &message.header, MSG_CMSG_CLOEXEC | MSG_WAITALL);
   } while (n < 0 && errno == EINTR);
   picture = -1;
-  for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+  for (cmsghdr *c = CMSG_FIRSTHDR(&message.header); c; c = CMSG_NXTHDR(&message.header, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
         c->cmsg_len == CMSG_LEN(sizeof(int)))
       std::memcpy(&picture, CMSG_DATA(c), sizeof picture);
   devicePixelRatio = request.devicePixelRatio;
-  return n == ssize_t(sizeof request) && picture >= 0 && (message.msg_flags & MSG_CTRUNC) == 0 &&
+  return n == ssize_t(sizeof request) && picture >= 0 &&
+         (message.header.msg_flags & MSG_CTRUNC) == 0 &&
          std::memcmp(request.magic, kRequestMagic, sizeof request.magic) == 0 &&
-         request.version == kVersion &&
-         devicePixelRatio >= pictures::kMinDevicePixelRatio &&
+         request.version == kVersion && devicePixelRatio >= pictures::kMinDevicePixelRatio &&
          devicePixelRatio <= pictures::kMaxDevicePixelRatio;
+}
+} // namespace
+
+bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, int &exitStatus) {
+  sandbox::limitResources();
+  bool unsandboxed = false;
+#ifdef TINTWELL_TEST_SWITCHES
+  TestSwitches switches;
+  exitStatus = 2;
+  if (!parseTestSwitches(argc, argv, 1, switches)) return false;
+  prepareTestSwitches(switches);
+  unsandboxed = switches.unsandboxed;
+#else
+  (void)argv;
+  exitStatus = 2;
+  if (argc != 1) return false;
+#endif
+  if (!unsandboxed) {
+    const std::string missing = sandbox::enterSandbox(sandbox::defaultOptions());
+    if (!missing.empty()) {
+      exitStatus = replyMessage(Status::NoSandbox, missing);
+      return false;
+    }
+  }
+#ifdef TINTWELL_TEST_SWITCHES
+  exitStatus = runTestSwitches(switches);
+  if (exitStatus >= 0) return false;
+#endif
+  exitStatus = 0; // nobody wants a picture
+  return receiveRequest(picture, devicePixelRatio);
 }
 
 int replyMessage(Status status, std::string_view message) {
@@ -68,8 +98,8 @@ int replyMessage(Status status, std::string_view message) {
   return writeAll(&h, sizeof h) && writeAll(message.data(), message.size()) ? 0 : 1;
 }
 
-int replyPicture(Kind kind, int naturalWidth, int naturalHeight, int rasterWidth,
-                 int rasterHeight, const unsigned char *pixels, std::size_t stride) {
+int replyPicture(Kind kind, int naturalWidth, int naturalHeight, int rasterWidth, int rasterHeight,
+                 const unsigned char *pixels, std::size_t stride) {
   ReplyHeader h = header(Status::Picture);
   h.kind = std::uint32_t(kind);
   h.naturalWidth = naturalWidth;

@@ -11,9 +11,12 @@
 
 namespace tintwell::helper {
 
-// Waits for the program's request on standard input: the picture's descriptor and the device
-// pixel ratio. False when none comes (the program went away) or it is malformed.
-bool receiveRequest(int &picture, double &devicePixelRatio);
+// Everything a helper does before it decodes: its limits, the test build's switches, the sandbox
+// (Sandbox.h), then the program's request on standard input. True with the picture's descriptor
+// and the device pixel ratio to decode at; false with the status the helper exits with (after
+// replying that the sandbox cannot be set up, after a test switch, or when no request comes:
+// the program went away).
+bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, int &exitStatus);
 
 // A reply without a picture: why it is not shown (Refused), or which sandbox layer is missing.
 // Returns the helper's exit status.

@@ -39,8 +39,8 @@ struct RulesetAttr {
 };
 
 std::string landlock(const Options &options) {
-  const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                           LANDLOCK_CREATE_RULESET_VERSION);
+  const long abi =
+      syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
   if (abi < 1)
     return "this system's kernel does not offer Landlock (file access limits for programs)";
   RulesetAttr attr{kFsAbi1, 0, 0};
@@ -64,9 +64,11 @@ std::string landlock(const Options &options) {
     struct stat st = {};
     landlock_path_beneath_attr rule = {};
     rule.allowed_access = kReadOnly;
-    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
+    if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
+      rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE;
     rule.parent_fd = fd;
-    const long added = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
+    const long added =
+        syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0);
     ::close(fd);
     if (added != 0) {
       ::close(ruleset);
@@ -97,11 +99,11 @@ std::string seccomp() {
 
   // Reading: the picture on standard input; libraries, plug-ins and fonts the decoders load late
   // (Landlock decides which paths; opening is for reading only).
-  for (int call : {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek),
-                   SCMP_SYS(fstat), SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(close), SCMP_SYS(dup),
-                   SCMP_SYS(getdents64), SCMP_SYS(readlink), SCMP_SYS(readlinkat),
-                   SCMP_SYS(access), SCMP_SYS(faccessat), SCMP_SYS(faccessat2), SCMP_SYS(fcntl),
-                   SCMP_SYS(getcwd)})
+  for (int call :
+       {SCMP_SYS(read), SCMP_SYS(pread64), SCMP_SYS(readv), SCMP_SYS(lseek), SCMP_SYS(fstat),
+        SCMP_SYS(newfstatat), SCMP_SYS(statx), SCMP_SYS(close), SCMP_SYS(dup), SCMP_SYS(getdents64),
+        SCMP_SYS(readlink), SCMP_SYS(readlinkat), SCMP_SYS(access), SCMP_SYS(faccessat),
+        SCMP_SYS(faccessat2), SCMP_SYS(fcntl), SCMP_SYS(getcwd)})
     allow(call);
   // (O_TMPFILE includes O_DIRECTORY, which reading a folder needs: only its own bit counts.)
   constexpr scmp_datum_t kWriting =
@@ -140,7 +142,7 @@ std::string seccomp() {
                    SCMP_SYS(uname), SCMP_SYS(sysinfo), SCMP_SYS(getuid), SCMP_SYS(geteuid),
                    SCMP_SYS(getgid), SCMP_SYS(getegid)})
     allow(call);
-  allowIf(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0)); // reading a limit, not setting one
+  allowIf(SCMP_SYS(prlimit64), SCMP_A2(SCMP_CMP_EQ, 0));       // reading a limit, not setting one
   allowIf(SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME)); // Qt names its threads
 
   if (bad != 0) return "the seccomp filter could not be set up";
@@ -167,10 +169,19 @@ void limitResources() {
 
 Options defaultOptions() {
   Options o;
-  o.readable = {"/usr/lib",         "/usr/lib64",           "/lib",
-                "/lib64",           "/usr/share/fonts",     "/usr/local/share/fonts",
-                "/usr/share/fontconfig", "/usr/share/mime", "/usr/share/locale", "/usr/share/icu",
-                "/etc/fonts",       "/etc/ld.so.cache",     "/var/cache/fontconfig"};
+  o.readable = {"/usr/lib",
+                "/usr/lib64",
+                "/lib",
+                "/lib64",
+                "/usr/share/fonts",
+                "/usr/local/share/fonts",
+                "/usr/share/fontconfig",
+                "/usr/share/mime",
+                "/usr/share/locale",
+                "/usr/share/icu",
+                "/etc/fonts",
+                "/etc/ld.so.cache",
+                "/var/cache/fontconfig"};
   const char *cache = std::getenv("XDG_CACHE_HOME");
   const char *home = std::getenv("HOME");
   if (cache && cache[0] == '/')

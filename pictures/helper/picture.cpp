@@ -6,10 +6,6 @@
 #include "Format.h"
 #include "Protocol.h"
 #include "Reply.h"
-#include "Sandbox.h"
-#ifdef TINTWELL_TEST_SWITCHES
-#include "TestSwitches.h"
-#endif
 
 #include <QGuiApplication>
 #include <QImage>
@@ -34,58 +30,31 @@ bool readByQt(pictures::Format f) {
          f == Format::Svg || f == Format::Gzip;
 }
 
-pictures::Format sniffInput(int picture) {
-  unsigned char head[pictures::kSniffBytes];
-  ssize_t n;
-  do {
-    n = ::pread(picture, head, sizeof head, 0);
-  } while (n < 0 && errno == EINTR);
-  return n > 0 ? pictures::sniff(head, std::size_t(n)) : pictures::Format::Unknown;
-}
-
 // Qt's warnings here (no runtime folder, no user name: the sandbox's doing) mean nothing to the
 // user; only what would stop the helper goes to standard error.
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message) {
-  if (type == QtFatalMsg)
-    std::fprintf(stderr, "tintwell-picture: %s\n", qPrintable(message));
+  if (type == QtFatalMsg) std::fprintf(stderr, "tintwell-picture: %s\n", qPrintable(message));
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-  sandbox::limitResources();
-  bool unsandboxed = false;
-#ifdef TINTWELL_TEST_SWITCHES
-  helper::TestSwitches switches;
-  if (!helper::parseTestSwitches(argc, argv, 1, switches)) return 2;
-  helper::prepareTestSwitches(switches);
-  unsandboxed = switches.unsandboxed;
-#else
-  if (argc != 1) return 2;
-#endif
   // Qt's own start-up, before the sandbox: no event dispatcher of GLib's in any thread, and a
   // GUI without a display.
   setenv("QT_NO_GLIB", "1", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   qInstallMessageHandler(quietMessages);
-
-  if (!unsandboxed) {
-    const std::string missing = sandbox::enterSandbox(sandbox::defaultOptions());
-    if (!missing.empty()) return helper::replyMessage(Status::NoSandbox, missing);
-  }
-#ifdef TINTWELL_TEST_SWITCHES
-  if (const int status = helper::runTestSwitches(switches); status >= 0) return status;
-#endif
-  int picture = -1;
+  int picture = -1, status = 0;
   double ratio = 0;
-  if (!helper::receiveRequest(picture, ratio)) return 0; // nobody wants a picture
+  if (!helper::beginHelper(argc, argv, picture, ratio, status)) return status;
 
   struct stat st = {};
   if (fstat(picture, &st) != 0 || !S_ISREG(st.st_mode))
     return helper::replyMessage(Status::Refused, "The file cannot be read.");
   std::unique_ptr<QGuiApplication> app;
   int appArgc = 1;
-  if (readByQt(sniffInput(picture))) app = std::make_unique<QGuiApplication>(appArgc, argv);
+  if (readByQt(pictures::sniffFile(picture)))
+    app = std::make_unique<QGuiApplication>(appArgc, argv);
 
   const pictures::LoadResult r = pictures::decodePictureFile(picture, st.st_size, ratio);
   if (!r.picture) return helper::replyMessage(Status::Refused, r.error.toStdString());

@@ -11,10 +11,6 @@
 #include "Protocol.h"
 #include "Render.h"
 #include "Reply.h"
-#include "Sandbox.h"
-#ifdef TINTWELL_TEST_SWITCHES
-#include "TestSwitches.h"
-#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,26 +42,9 @@ const char *readInput(int picture, std::vector<unsigned char> &data) {
 } // namespace
 
 int main(int argc, char **argv) {
-  sandbox::limitResources();
-  bool unsandboxed = false;
-#ifdef TINTWELL_TEST_SWITCHES
-  helper::TestSwitches switches;
-  if (!helper::parseTestSwitches(argc, argv, 1, switches)) return 2;
-  helper::prepareTestSwitches(switches);
-  unsandboxed = switches.unsandboxed;
-#else
-  if (argc != 1) return 2;
-#endif
-  if (!unsandboxed) {
-    const std::string missing = sandbox::enterSandbox(sandbox::defaultOptions());
-    if (!missing.empty()) return helper::replyMessage(Status::NoSandbox, missing);
-  }
-#ifdef TINTWELL_TEST_SWITCHES
-  if (const int status = helper::runTestSwitches(switches); status >= 0) return status;
-#endif
-  int picture = -1;
+  int picture = -1, status = 0;
   double ratio = 0;
-  if (!helper::receiveRequest(picture, ratio)) return 0; // nobody wants a picture
+  if (!helper::beginHelper(argc, argv, picture, ratio, status)) return status;
 
   std::vector<unsigned char> data;
   if (const char *why = readInput(picture, data)) return helper::replyMessage(Status::Refused, why);

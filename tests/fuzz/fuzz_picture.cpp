@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   // The first text drawn loads fontconfig's configuration and caches, which takes seconds under
   // the sanitizers; once, here, rather than inside the first input that holds text.
   tintwell::pictures::decodePictureData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
-                                      "height=\"10\"><text y=\"9\">Text</text></svg>");
+                                        "height=\"10\"><text y=\"9\">Text</text></svg>");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace tintwell::pictures;
   const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
-  const LoadResult r = decodePictureData(bytes);
+  const LoadResult r = decodePictureData(bytes, 1.0, {}, kLoadMemoryBudget);
   if (r.picture.has_value() == !r.error.isEmpty()) std::abort();
   if (r.picture) {
     const LoadedPicture &p = *r.picture;

@@ -24,14 +24,14 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   if (g_file < 0) std::abort();
   // Fontconfig's first use takes seconds under the sanitizers; once, here.
   tintwell::pictures::decodePictureData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
-                                      "height=\"10\"><text y=\"9\">Text</text></svg>");
+                                        "height=\"10\"><text y=\"9\">Text</text></svg>");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace tintwell::pictures;
   if (ftruncate(g_file, 0) != 0 || pwrite(g_file, data, size, 0) != ssize_t(size)) std::abort();
-  const LoadResult r = decodePictureFile(g_file, qint64(size));
+  const LoadResult r = decodePictureFile(g_file, qint64(size), 1.0, {}, kLoadMemoryBudget);
   if (r.picture.has_value() == !r.error.isEmpty()) std::abort();
   if (r.picture) {
     const LoadedPicture &p = *r.picture;

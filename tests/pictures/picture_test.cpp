@@ -759,7 +759,8 @@ TEST(MetafileRaster, EveryScaleAndWidthIsDrawnAtTheSizeTheLoaderAsksFor) {
       f.write(file);
       f.close();
       const LoadResult r = loadPicture(path, ratio);
-      ASSERT_TRUE(r.picture.has_value()) << step << "/96, " << width << ": " << r.error.toStdString();
+      ASSERT_TRUE(r.picture.has_value())
+          << step << "/96, " << width << ": " << r.error.toStdString();
       EXPECT_EQ(r.picture->natural, QSize(width, 40));
       EXPECT_EQ(r.picture->image.size(), QSize(raster.width, raster.height))
           << step << "/96, " << width;
@@ -772,8 +773,8 @@ TEST(OpenDialogFilter, ListsAllPicturesFirstThenEachFormat) {
   const QStringList filters = openDialogFilter().split(QStringLiteral(";;"));
   ASSERT_GT(filters.size(), 5);
   EXPECT_TRUE(filters[0].startsWith(QLatin1String("All pictures (")));
-  for (const char *pattern : {"*.bmp", "*.ico", "*.cur", "*.emf", "*.wmf", "*.jpg", "*.jpeg", "*.png",
-                              "*.gif", "*.webp", "*.tiff", "*.svg", "*.svgz"}) {
+  for (const char *pattern : {"*.bmp", "*.ico", "*.cur", "*.emf", "*.wmf", "*.jpg", "*.jpeg",
+                              "*.png", "*.gif", "*.webp", "*.tiff", "*.svg", "*.svgz"}) {
     EXPECT_TRUE(filters[0].contains(QLatin1String(pattern))) << pattern;
     EXPECT_EQ(filters.mid(1).filter(QLatin1String(pattern)).size(), 1) << pattern;
   }

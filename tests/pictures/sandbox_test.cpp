@@ -65,8 +65,8 @@ protected:
     EXPECT_NE(listener.port(), 0);
 
     QProcess helper;
-    QStringList arguments{QStringLiteral("--test-escape"),
-                          secret.fileName(), created, QString::number(listener.port())};
+    QStringList arguments{QStringLiteral("--test-escape"), secret.fileName(), created,
+                          QString::number(listener.port())};
     if (!sandboxed) arguments << QStringLiteral("--test-unsandboxed");
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.start(QDir(helperFolder()).filePath(QLatin1String(GetParam())), arguments);
@@ -85,11 +85,13 @@ protected:
   int runs = 0;
 };
 
-const QStringList kAttempts = {
-    QStringLiteral("read a file in the home folder"), QStringLiteral("create a file"),
-    QStringLiteral("connect to a listener"),          QStringLiteral("signal the parent"),
-    QStringLiteral("trace the parent"),               QStringLiteral("write to another descriptor"),
-    QStringLiteral("run a program")};
+const QStringList kAttempts = {QStringLiteral("read a file in the home folder"),
+                               QStringLiteral("create a file"),
+                               QStringLiteral("connect to a listener"),
+                               QStringLiteral("signal the parent"),
+                               QStringLiteral("trace the parent"),
+                               QStringLiteral("write to another descriptor"),
+                               QStringLiteral("run a program")};
 
 TEST_P(Sandbox, RefusesEveryEscape) {
   const Attempts a = escape(true);

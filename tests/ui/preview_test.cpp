@@ -3,8 +3,8 @@
 #include "Fixtures.h"
 #include "Output.h"
 #include "Picture.h"
-#include "Protocol.h"
 #include "PictureDialog.h"
+#include "Protocol.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -26,8 +26,8 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 
 using namespace tintwell;
 
@@ -105,6 +105,9 @@ public:
                       .arg(dir_.path())
                       .toLocal8Bit());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Other pictures go to the real picture helper.
+    QFile::link(QDir(QStringLiteral(TINTWELL_HELPER_DIR)).filePath(pictures::kPictureHelper),
+                dir_.filePath(QLatin1String(pictures::kPictureHelper)));
     pictures::setHelperFolder(dir_.path());
     // A placeable metafile's header, its frame 120 by 60 pixels; the helper stand-in never reads
     // the rest.
