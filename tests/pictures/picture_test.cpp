@@ -454,6 +454,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "too large (40000 by 25001 pixels; pictures of up to 1000 million"},
+        // 183 bytes announcing 255 by 63490 uncompressed pixels in one-row strips: refused
+        // before a strip is read (reading them took 170 ms, and 1.4 s in the fuzz build).
+        LoadCase{"TiffAnnouncingMoreThanTheFileHolds",
+                 [] {
+                   return QByteArray::fromHex(
+                       "49492a0018000000b55edb6e6d5eaaaefc1eaa8efc4ea91e0d000001030001000000ff00"
+                       "0000010103000100000002f8ffff030103000100000001000000060103000100280000"
+                       "0000001101040001000000080000001201030001000000010000001601040001000000"
+                       "010000001701040009000000100000001a01050001000000ba0000001b010500010000"
+                       "001101040001000000feffffff12010300010000ffffffffff01000000000000bf0060"
+                       "00000001000000");
+                 },
+                 "strips.tif",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "announces 255 by 63490 pixels, which need 2031680 bytes of pixel data, but the "
+                 "file holds 183"},
         LoadCase{"BitmapAtThePixelCapIsReadNotRefusedForSize",
                  [] { return bitmapClaiming(40000, 25000); },
                  "atcap.bmp",
