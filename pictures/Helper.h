@@ -17,7 +17,7 @@ struct HelperLimits {
   unsigned cpuSeconds = protocol::kHelperCpuSeconds;
 };
 
-// `file` is the picture, open for reading; the helper gets it as its standard input. A stop
+// `file` is the picture, open for reading; the helper gets it with its request. A stop
 // request kills the helper at once; the result then carries kCancelledError. A helper that
 // crashes, is killed by its sandbox or its limits, hangs or replies garbage gives a message.
 LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,

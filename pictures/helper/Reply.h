@@ -1,6 +1,6 @@
 #pragma once
 
-// A helper's side of the protocol (Protocol.h): reading its arguments, writing its one reply.
+// A helper's side of the protocol (Protocol.h): its start up to the request, its one reply.
 // Plain C++.
 
 #include "Protocol.h"
