@@ -3,6 +3,7 @@
 #include "Main.h"
 #include "Desktop.h"
 #include "Fonts.h"
+#include "Helper.h"
 #include "Unit1.h"
 #include "Version.h"
 
@@ -166,6 +167,9 @@ int main(int argc, char **argv) {
   tintwell::installFontSubstitutions();
   tintwell::installVersionBoxFonts();
 
+  // After each picture a helper starts for the next one and waits for it in its sandbox, so
+  // that a picture shows without waiting for a helper's libraries to load.
+  tintwell::pictures::setSpareHelpers(true);
   TMainForm MainForm(std::make_unique<tintwell::Desktop>());
   if (qEnvironmentVariableIsSet("TINTWELL_EXIT_WHEN_SHOWN"))
     MainForm.installEventFilter(new QuitWhenShown(&MainForm));

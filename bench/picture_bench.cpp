@@ -5,14 +5,22 @@
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
 //
+// Then the sandboxed helper against the same decoders in-process (what the program did before
+// pictures went to a helper), for JPEG 6000x4000, PNG 8000x6000, a 1 MP and a 150x150 PNG (where
+// a helper's start-up shows) and a 100 MP progressive JPEG: the helper started for the load, the
+// helper started ahead (a spare waiting in its sandbox, as the program runs it), in-process.
+//
 // Time: the median of several loads in this process. Memory: each variant loads once in a fresh
 // child process (this program started again), which reports the growth of its peak resident set
-// over its size right before the load, so that no variant's peak hides another's.
+// over its size right before the load, so that no variant's peak hides another's, and the peak of
+// the helper it ran.
 //
 //   picture_bench [--runs N]
 
+#include "Decode.h"
 #include "Fit.h"
 #include "Format.h"
+#include "Helper.h"
 #include "Picture.h"
 
 #include <QDir>
@@ -29,9 +37,12 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -51,7 +62,7 @@ void fillRow(std::vector<unsigned char> &row, int w, int h, int y, unsigned &see
   }
 }
 
-bool writeJpeg(const std::string &path, int w, int h) {
+bool writeJpeg(const std::string &path, int w, int h, bool progressive = false) {
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   jpeg_compress_struct cinfo;
@@ -65,6 +76,7 @@ bool writeJpeg(const std::string &path, int w, int h) {
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&cinfo);
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<unsigned char> row(std::size_t(w) * 3);
   unsigned seed = 12345;
@@ -187,11 +199,47 @@ QImage fullDecode(const std::string &path) {
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The decoders in this process, as the program ran them before the helpers.
+QImage inProcess(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st = {};
+  if (fd < 0 || fstat(fd, &st) != 0) std::exit(1);
+  auto r = tintwell::pictures::decodePictureFile(fd, st.st_size);
+  ::close(fd);
+  if (!r.picture) {
+    std::fprintf(stderr, "decodePictureFile %s: %s\n", path.c_str(), qPrintable(r.error));
+    std::exit(1);
+  }
+  return r.picture->image;
+}
+
+// A helper started for the load.
+QImage freshHelper(const std::string &path) {
+  tintwell::pictures::setSpareHelpers(false);
+  return loader(path);
+}
+
+// A helper started ahead and waiting (given the time to be ready, outside the measurement).
+void readySpare() {
+  tintwell::pictures::setSpareHelpers(true);
+  tintwell::pictures::prestartHelper(
+      QDir(tintwell::pictures::helperFolder())
+          .filePath(QLatin1String(tintwell::pictures::kPictureHelper)));
+  usleep(400 * 1000);
+}
+
+QImage spareHelper(const std::string &path) {
+  return loader(path);
+}
+
 using Variant = QImage (*)(const std::string &);
 
 Variant variantNamed(const char *name) {
   if (std::strcmp(name, "loader") == 0) return loader;
   if (std::strcmp(name, "scaled") == 0) return readerScaled;
+  if (std::strcmp(name, "inprocess") == 0) return inProcess;
+  if (std::strcmp(name, "fresh") == 0) return freshHelper;
+  if (std::strcmp(name, "spare") == 0) return spareHelper;
   return fullDecode;
 }
 
@@ -210,15 +258,18 @@ long statusKb(const char *field) {
   return kb;
 }
 
-// Child: one load, then the peak growth in KiB on standard output.
+// Child: one load, then the peak growth in KiB and the peak of the largest helper it ran on
+// standard output.
 int measureOnce(const char *variant, const std::string &path) {
   const long before = statusKb("VmRSS");
   const QImage shown = variantNamed(variant)(path);
-  std::printf("%ld\n", statusKb("VmHWM") - before);
+  rusage children{};
+  getrusage(RUSAGE_CHILDREN, &children);
+  std::printf("%ld %ld\n", statusKb("VmHWM") - before, children.ru_maxrss);
   return shown.isNull() ? 1 : 0;
 }
 
-long peakGrowthKb(const char *variant, const std::string &path) {
+long peakGrowthKb(const char *variant, const std::string &path, long *helperKb = nullptr) {
   int out[2];
   if (pipe(out) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -240,11 +291,70 @@ long peakGrowthKb(const char *variant, const std::string &path) {
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
-  long kb = -1;
-  if (n <= 0 || std::sscanf(buffer, "%ld", &kb) != 1 || !WIFEXITED(status) ||
+  long kb = -1, helper = -1;
+  if (n <= 0 || std::sscanf(buffer, "%ld %ld", &kb, &helper) != 2 || !WIFEXITED(status) ||
       WEXITSTATUS(status) != 0)
     return -1;
+  if (helperKb) *helperKb = helper;
   return kb;
+}
+
+double msOf(Variant variant, const std::string &path);
+double median(std::vector<double> v);
+
+// The helper's cost: the helper started for each load, started ahead, and no helper at all.
+bool helperAgainstInProcess(int runs) {
+  const QDir temp = QDir::temp();
+  auto at = [&temp](const char *name) { return temp.filePath(QLatin1String(name)).toStdString(); };
+  struct Sized {
+    const char *title;
+    std::string path;
+    bool ok;
+  };
+  std::printf("\nWriting the pictures for the helper's cost...\n");
+  std::fflush(stdout);
+  const std::vector<Sized> cases = {
+      {"JPEG 6000x4000", at("tintwell-bench-h-6000x4000.jpg"), false},
+      {"PNG 8000x6000", at("tintwell-bench-h-8000x6000.png"), false},
+      {"PNG 1000x1000", at("tintwell-bench-h-1000x1000.png"), false},
+      {"PNG 150x150", at("tintwell-bench-h-150x150.png"), false},
+      {"JPEG prog 100MP", at("tintwell-bench-h-10000x10000p.jpg"), false},
+  };
+  if (!writeJpeg(cases[0].path, 6000, 4000) || !writePng(cases[1].path, 8000, 6000) ||
+      !writePng(cases[2].path, 1000, 1000) || !writePng(cases[3].path, 150, 150) ||
+      !writeJpeg(cases[4].path, 10000, 10000, true)) {
+    std::fprintf(stderr, "cannot write the pictures to %s\n", qPrintable(temp.path()));
+    return false;
+  }
+  std::printf("\nSandboxed helper against in-process decoding, median of %d (ms); peak memory of "
+              "one load (MB): the program's growth, the helper's own.\n\n",
+              runs);
+  std::printf("%-16s | %9s %9s %9s | %8s %8s | %8s %8s %8s\n", "picture", "fresh", "ahead",
+              "in-proc", "fresh", "ahead", "program", "helper", "in-proc");
+  std::printf("%-16s | %9s %9s %9s | %8s %8s | %8s %8s %8s\n", "", "ms", "ms", "ms", "ratio", "+ms",
+              "peak MB", "peak MB", "peak MB");
+  for (const Sized &c : cases) {
+    const int n = std::strstr(c.title, "100MP") ? std::max(1, runs / 2) : runs;
+    std::vector<double> fresh, ahead, local;
+    for (int i = 0; i < n; ++i) {
+      fresh.push_back(msOf(freshHelper, c.path));
+      readySpare();
+      ahead.push_back(msOf(spareHelper, c.path));
+      local.push_back(msOf(inProcess, c.path));
+    }
+    tintwell::pictures::setSpareHelpers(false);
+    long helperKb = -1;
+    const long programKb = peakGrowthKb("fresh", c.path, &helperKb);
+    const long localKb = peakGrowthKb("inprocess", c.path);
+    const double f = median(fresh), a = median(ahead), l = median(local);
+    std::printf("%-16s | %9.1f %9.1f %9.1f | %7.2fx %+8.1f | %8.1f %8.1f %8.1f\n", c.title, f, a, l,
+                f / l, a - l, programKb / 1024.0, helperKb / 1024.0, localKb / 1024.0);
+  }
+  std::printf("\n(ratio: the fresh helper's time over in-process; +ms: the helper started ahead "
+              "minus in-process)\n");
+  for (const Sized &c : cases)
+    std::remove(c.path.c_str());
+  return true;
 }
 
 double msOf(Variant variant, const std::string &path) {
@@ -283,6 +393,7 @@ struct Case {
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
   if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return measureOnce(argv[2], argv[3]);
   int runs = 5;
   if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
@@ -328,5 +439,6 @@ int main(int argc, char **argv) {
   std::printf("Every load within 64 MB above idle: %s\n", withinBudget ? "yes" : "NO");
   for (const Case &c : cases)
     std::remove(c.path.c_str());
-  return withinBudget ? 0 : 1;
+  const bool helperRan = helperAgainstInProcess(runs);
+  return withinBudget && helperRan ? 0 : 1;
 }

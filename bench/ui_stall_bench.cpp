@@ -9,6 +9,7 @@
 // picture chooser, whose previews are made on its loader's thread; the same walk through a
 // dialog without a preview gives the floor (timer and scheduling noise of the machine).
 
+#include "Helper.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 
@@ -174,7 +175,8 @@ double walk(QFileDialog &dialog, const QStringList &files, const std::function<b
 int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  tintwell::pictures::setMetafileHelperPath(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH));
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
+  tintwell::pictures::setSpareHelpers(true); // as the program runs its helpers
   QTemporaryDir dir;
   const QStringList files = makeFolder(dir);
   std::printf("folder: %lld pictures (5 JPEG 6000x4000, metafiles, PNG, BMP, TIFF, SVG); "

@@ -5,6 +5,7 @@
 
 #include "Format.h"
 #include "Stream.h"
+#include "Transparency.h"
 
 #include <algorithm>
 #include <array>
@@ -201,7 +202,7 @@ QString decodeUncompressed(ByteSource &source, const Header &h, BoxScaler &scale
   if (source.readAt(h.pixelsAt + bottomRow * stride, stored.data(), stride) != stride)
     return damaged("its pixel data cannot be read");
   expandRow(h, stored.data(), row.data());
-  scaler.setKey(h.bitCount == 1 ? qRgb(255, 255, 255) : row[0]);
+  scaler.setKey(transparencyKey(row[0], h.bitCount == 1));
 
   SourceReader reader(source, h.pixelsAt);
   for (std::int64_t i = 0; i < h.height; ++i) {
@@ -275,7 +276,7 @@ private:
   int y() const { return int(h_.height - 1 - row_); }
   void ensureKey(QRgb firstPixel) {
     if (keyed_) return;
-    scaler_.setKey(firstPixel);
+    scaler_.setKey(transparencyKey(firstPixel, h_.bitCount == 1));
     keyed_ = true;
   }
   // n pixels of one colour at the current position (clipped to the row).

@@ -1,13 +1,21 @@
 #pragma once
 
 // The preview's fit box: a picture is shown at most 150 by 150 pixels, scaled down with its
-// aspect ratio kept and never enlarged. Plain C++, usable without Qt.
+// aspect ratio kept and never enlarged, and drawn at that size times the screen's device pixel
+// ratio. Plain C++, usable without Qt.
 
 #include <cstdint>
 
 namespace tintwell::pictures {
 
 inline constexpr int kFitBox = 150;
+
+// Device pixel ratios outside this range are taken as 1.
+inline constexpr double kMinDevicePixelRatio = 0.25;
+inline constexpr double kMaxDevicePixelRatio = 8.0;
+
+// The largest side of a shown picture's raster: the fit box at the largest device pixel ratio.
+inline constexpr int kMaxRasterSide = int(kFitBox * kMaxDevicePixelRatio);
 
 struct FitSize {
   int width;

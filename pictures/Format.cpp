@@ -1,9 +1,12 @@
 #include "Format.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace tintwell::pictures {
 namespace {
@@ -64,6 +67,15 @@ bool isPlaceableWmf(const unsigned char *data, std::size_t size) {
 bool isPlainWmf(const unsigned char *data, std::size_t size) {
   return size >= kWmfHeaderSize && (le16(data, 0) == 1 || le16(data, 0) == 2) &&
          le16(data, 2) == 9 && (le16(data, 4) == 0x0100 || le16(data, 4) == 0x0300);
+}
+
+Format sniffFile(int fd) {
+  unsigned char head[kSniffBytes];
+  ssize_t n;
+  do {
+    n = ::pread(fd, head, sizeof head, 0);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? sniff(head, std::size_t(n)) : Format::Unknown;
 }
 
 Format sniff(const unsigned char *b, std::size_t n) {

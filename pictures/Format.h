@@ -20,6 +20,9 @@ inline constexpr std::size_t kSniffBytes = 4096;
 // Tells the format from the first bytes of a file (the file name plays no part).
 Format sniff(const unsigned char *data, std::size_t size);
 
+// The same for an open file: its first kSniffBytes bytes (read at offset 0).
+Format sniffFile(int fd);
+
 // An SVG drawing's first bytes: markup whose head holds an <svg element.
 bool looksLikeSvg(const unsigned char *data, std::size_t size);
 
@@ -66,21 +69,20 @@ inline std::int32_t le32s(const unsigned char *data, std::size_t at) {
 // loader computes it once and hands it to whoever draws (the metafile helper draws exactly this).
 FitSize rasterSize(FitSize fitted, double devicePixelRatio);
 
-// Device pixel ratios outside this range are taken as 1.
-inline constexpr double kMinDevicePixelRatio = 0.25;
-inline constexpr double kMaxDevicePixelRatio = 8.0;
+// A device pixel ratio outside kMinDevicePixelRatio..kMaxDevicePixelRatio (Fit.h) taken as 1.
 double saneDevicePixelRatio(double ratio);
 
 // Limits. A picture with more pixels than this cannot be a real one (a 1 KB file announcing
 // 60000 by 60000 pixels); it is refused before decoding.
 inline constexpr std::int64_t kMaxPicturePixels = 1'000'000'000;
 // The working memory one load may use, whatever the picture's pixel count: decoders stream rows
-// and scale them down as they come, and libjpeg's whole-image buffers (progressive JPEGs) get
-// this as their cap.
+// and scale them down as they come.
 inline constexpr std::size_t kLoadMemoryBudget = 48u << 20;
+// The exception: a progressive (or multi-scan) JPEG keeps its whole coefficient buffer until its
+// last scan, 2 bytes a sample, which is inherent to the format: 300 MB for 100 million pixels at
+// 4:2:0, 600 MB at 4:4:4. libjpeg gets this as its cap; it fits the helper's address space.
+inline constexpr std::size_t kJpegCoefficientBudget = 640u << 20;
 // Formats read whole into memory (metafiles, icons, GIF, WebP, SVG) are refused above this size.
 inline constexpr std::int64_t kMaxWholeReadFileSize = 32 << 20;
-// The metafile helper runs under this address-space limit.
-inline constexpr unsigned long kHelperAddressSpace = 512ul << 20;
 
 } // namespace tintwell::pictures

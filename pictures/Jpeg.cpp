@@ -1,7 +1,7 @@
 #include "Jpeg.h"
 
 #include "Format.h"
-#include "Picture.h"
+#include "Loaded.h"
 #include "Stream.h"
 
 #include <csetjmp>
@@ -59,8 +59,8 @@ extern "C" {
   auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
   if (cinfo->err->msg_code == JERR_NO_BACKING_STORE) // over max_memory_to_use
     std::snprintf(err->message, sizeof err->message,
-                  "it needs more working memory than a picture may use (%zu MB)",
-                  std::size_t(kLoadMemoryBudget >> 20));
+                  "it needs more working memory than a picture may use (%ld MB)",
+                  cinfo->mem->max_memory_to_use >> 20);
   else
     (*cinfo->err->format_message)(cinfo, err->message);
   std::longjmp(err->jump, 1);
@@ -338,8 +338,7 @@ JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts) {
   const unsigned storedH = s->cinfo.image_height;
   const std::int64_t pixels = std::int64_t{storedW} * storedH;
   if (pixels > opts.maxPixels) {
-    result.error =
-        QStringLiteral("The picture is too large (%1 by %2 pixels).").arg(storedW).arg(storedH);
+    result.error = tooManyPixels(storedW, storedH, opts.maxPixels);
     return result;
   }
   const int orientation = opts.applyExifOrientation ? savedOrientation(s) : 1;

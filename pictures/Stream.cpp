@@ -167,12 +167,12 @@ QSize workingSize(QSize source, QSize target) {
   return twice.expandedTo(target);
 }
 
-QString tooManyPixels(std::int64_t width, std::int64_t height) {
+QString tooManyPixels(std::int64_t width, std::int64_t height, std::int64_t cap) {
   return QStringLiteral("The picture is too large (%1 by %2 pixels; pictures of up to %3 million "
                         "pixels are shown).")
       .arg(width)
       .arg(height)
-      .arg(kMaxPicturePixels / 1'000'000);
+      .arg(double(cap) / 1e6);
 }
 
 QString streamedSizeRefusal(std::int64_t width, std::int64_t height) {

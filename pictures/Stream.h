@@ -5,6 +5,8 @@
 // shown size. The streamed decoders (PNG through libpng, BMP rows, TIFF strips and tiles through
 // libtiff) share these pieces; their working memory does not grow with the picture's pixel count.
 
+#include "Format.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -125,8 +127,9 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
 StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
                         const std::stop_token &stop = {});
 
-// The message for a picture over the pixel cap.
-QString tooManyPixels(std::int64_t width, std::int64_t height);
+// The message for a picture over the pixel cap (every decoder's).
+QString tooManyPixels(std::int64_t width, std::int64_t height,
+                      std::int64_t cap = kMaxPicturePixels);
 
 // Decoders that go a row at a time hold a few rows of the picture's full width: wider pictures
 // than this (no real one is) are refused, so that those rows stay within the load's budget.

@@ -190,6 +190,29 @@ QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std:
   return {};
 }
 
+// Uncompressed pixel data takes what the header announces: a file that cannot hold it is refused
+// before a strip is read (a few hundred bytes announcing 255 by 63490 pixels, say). Compressed
+// data has at least a byte a strip or tile.
+QString moreThanTheFileHolds(TIFF *tif, const ByteSource &source, std::int64_t w, std::int64_t ht) {
+  std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const std::int64_t blocks =
+      std::int64_t(TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif));
+  std::int64_t need = blocks;
+  if (compression == COMPRESSION_NONE && !TIFFIsTiled(tif))
+    need = std::int64_t(TIFFScanlineSize64(tif)) * ht *
+           (planar == PLANARCONFIG_SEPARATE ? std::max<std::int64_t>(samples, 1) : 1);
+  if (need <= source.size()) return {};
+  return QStringLiteral("The TIFF picture is damaged: its header announces %1 by %2 pixels, which "
+                        "need %3 bytes of pixel data, but the file holds %4.")
+      .arg(w)
+      .arg(ht)
+      .arg(need)
+      .arg(source.size());
+}
+
 } // namespace
 
 StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
@@ -219,6 +242,8 @@ StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
     return r;
   }
   r.error = streamedSizeRefusal(w, ht);
+  if (!r.error.isEmpty()) return r;
+  r.error = moreThanTheFileHolds(tif.get(), source, w, ht);
   if (!r.error.isEmpty()) return r;
   char why[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), why)) {

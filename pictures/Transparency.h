@@ -9,6 +9,11 @@
 
 namespace tintwell::pictures {
 
+// The transparent colour of a bitmap whose bottom-left pixel has this colour.
+inline QRgb transparencyKey(QRgb bottomLeft, bool monochrome) {
+  return monochrome ? qRgb(255, 255, 255) : bottomLeft;
+}
+
 inline bool isKeyColour(QRgb pixel, QRgb key) {
   return ((pixel ^ key) & 0x00FFFFFFu) == 0;
 }

@@ -16,7 +16,7 @@ jobs=$(nproc)
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DTINTWELL_WERROR=ON \
   -DTINTWELL_FUZZ=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzzers tintwell-metafile
+cmake --build build/fuzz -j "$jobs" --target fuzzers
 [ "${1:-}" = --build-only ] && exit 0
 
 seconds=${1:-900}

@@ -17,7 +17,7 @@ run_pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
   qt6-svg-dev 'qt6-svg-plugins|libqt6svg6' qt6-image-formats-plugins
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
-  libemf2svg-dev librsvg2-dev libwmf-dev
+  libemf2svg-dev librsvg2-dev libwmf-dev libseccomp-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-urw-base35
 )
 package_pkgs=(

@@ -1,5 +1,7 @@
 #include "MainLayout.h"
 
+#include "Fit.h"
+
 namespace tintwell::layout {
 
 namespace {
@@ -79,7 +81,7 @@ std::vector<Row> buildRows() {
 
   // The preview.
   const QString &panel = sample(Slot::Back);
-  add(row("Image", Kind::Image, panel, {50, 26, 150, 150}));
+  add(row("Image", Kind::Image, panel, {50, 26, pictures::kFitBox, pictures::kFitBox}));
   // The words take their colours from the page, as the panel does.
   add(row(sample(Slot::Text), Kind::Label, panel, {63, 184, 35, 16}, "Text", 16, true));
   add(row(sample(Slot::Link), Kind::Label, panel, {63, 208, 32, 16}, "Link", 16, true));

@@ -1,8 +1,8 @@
 // Loads picture files on a worker thread, so that the window keeps repainting
-// and answering while a large photo decodes or a metafile renders. The newest
-// request wins: a new one supersedes the one before (a metafile's helper is
-// killed at once; other decodes finish and their result is dropped). Results
-// arrive in the event loop of the thread that owns the loader.
+// and answering while a picture helper decodes a large photo or renders a
+// metafile. The newest request wins: a new one supersedes the one before, whose
+// helper is killed at once. Results arrive in the event loop of the thread that
+// owns the loader.
 #pragma once
 
 #include "Picture.h"

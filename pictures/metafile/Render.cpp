@@ -262,7 +262,8 @@ Size measure(std::vector<unsigned char> &data) {
 }
 
 Rendered render(std::vector<unsigned char> &data, Size raster) {
-  if (raster.w < 0 || raster.h < 0 || raster.w > kMaxRasterSide || raster.h > kMaxRasterSide)
+  if (raster.w < 0 || raster.h < 0 || raster.w > pictures::kMaxRasterSide ||
+      raster.h > pictures::kMaxRasterSide)
     fail("The metafile was asked for an implausible raster size.");
   const Inspection seen = inspect(data);
   if (seen.kind != Kind::Emf) return renderWmf(data, seen.kind == Kind::PlaceableWmf, raster);

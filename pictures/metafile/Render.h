@@ -49,9 +49,6 @@ Inspection inspect(const std::vector<unsigned char> &data);
 // through libwmf. Throws Failure.
 Size measure(std::vector<unsigned char> &data);
 
-// The largest raster side the helper draws (the fit box at the largest device pixel ratio).
-inline constexpr int kMaxRasterSide = 1200;
-
 // libwmf's page pixels (7-bit transparency over premultiplied colour, raster.w x raster.h ints)
 // as a cairo ARGB32 surface. Throws Failure when the surface cannot be made.
 Surface fromGdPixels(const int *pixels, Size raster);

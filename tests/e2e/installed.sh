@@ -4,7 +4,8 @@
 # unpacked into a scratch root (dpkg-deb -x). The unpacked /usr/bin/tintwell
 # prints its version and, started with an EMF picture in the session, shows
 # the picture: the metafile helper is found in the unpacked
-# /usr/libexec/tintwell. Without that helper the same start reports the
+# /usr/libexec/tintwell (beside tintwell-picture, which decodes every other
+# format). Without that helper the same start reports the
 # picture in the "Load Picture" message box, as it does for a file that does
 # not exist. Runs in a session of session.sh.
 #
@@ -59,6 +60,7 @@ expect_entry() {
 }
 expect_entry -rwxr-xr-x usr/bin/tintwell
 expect_entry -rwxr-xr-x usr/libexec/tintwell/tintwell-metafile
+expect_entry -rwxr-xr-x usr/libexec/tintwell/tintwell-picture
 expect_entry -rw-r--r-- usr/share/applications/$id.desktop
 expect_entry -rw-r--r-- usr/share/metainfo/$id.metainfo.xml
 for size in 16 32 48 64 128 256; do

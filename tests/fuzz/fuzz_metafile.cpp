@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (double ratio : {0.25, 1.0, 8.0}) {
       const auto raster = tintwell::pictures::rasterSize(
           tintwell::pictures::fitToBox(seen.natural.w, seen.natural.h), ratio);
-      if (raster.width < 0 || raster.height < 0 || raster.width > kMaxRasterSide ||
-          raster.height > kMaxRasterSide)
+      if (raster.width < 0 || raster.height < 0 ||
+          raster.width > tintwell::pictures::kMaxRasterSide ||
+          raster.height > tintwell::pictures::kMaxRasterSide)
         std::abort();
     }
   } catch (const Failure &f) {

@@ -1,8 +1,9 @@
-// The loader as the program calls it: loadPicture on a file path, with the real metafile helper
-// process. Every input ends in a picture or a message, never in a crash, a hang or memory beyond
-// the load's budget (the run's -rss_limit_mb and -malloc_limit_mb); streamed formats are read
-// from the file a block at a time, JPEG through decodeJpegFile.
-#include "Picture.h"
+// The picture helper's decoding as the helper calls it: decodePictureFile on an open file, here
+// in-process. Every input ends in a picture or a message, never in a crash, a hang or memory
+// beyond the load's budget (the run's -rss_limit_mb and -malloc_limit_mb); streamed formats are
+// read from the file a block at a time, JPEG through decodeJpegFile. Metafiles only get a message
+// (the metafile helper's rendering has fuzz_metafile).
+#include "Decode.h"
 
 #include <QGuiApplication>
 
@@ -14,26 +15,23 @@
 
 namespace {
 int g_file = -1;
-QString g_path;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static QGuiApplication app(*argc, *argv);
-  tintwell::pictures::setMetafileHelperPath(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH));
   g_file = memfd_create("fuzz-picture", 0);
   if (g_file < 0) std::abort();
-  g_path = QStringLiteral("/proc/self/fd/%1").arg(g_file);
   // Fontconfig's first use takes seconds under the sanitizers; once, here.
-  tintwell::pictures::loadPictureData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
-                                      "height=\"10\"><text y=\"9\">Text</text></svg>");
+  tintwell::pictures::decodePictureData("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
+                                        "height=\"10\"><text y=\"9\">Text</text></svg>");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   using namespace tintwell::pictures;
   if (ftruncate(g_file, 0) != 0 || pwrite(g_file, data, size, 0) != ssize_t(size)) std::abort();
-  const LoadResult r = loadPicture(g_path);
+  const LoadResult r = decodePictureFile(g_file, qint64(size), 1.0, {}, kLoadMemoryBudget);
   if (r.picture.has_value() == !r.error.isEmpty()) std::abort();
   if (r.picture) {
     const LoadedPicture &p = *r.picture;

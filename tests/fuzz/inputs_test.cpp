@@ -1,6 +1,6 @@
 // Every fuzz seed and every input a fuzz target once failed on, through the program's own entry
 // points, in the normal and the sanitizer builds: the seeds load as pictures, the regressions end
-// in a picture or a message (metafiles through the real helper process), and nothing crashes.
+// in a picture or a message (through the real, sandboxed helper processes), and nothing crashes.
 #include "Picture.h"
 
 #include <QDir>
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(All, FuzzInput, ::testing::ValuesIn(inputs()), [](const
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  setMetafileHelperPath(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH));
+  setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

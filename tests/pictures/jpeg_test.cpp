@@ -275,7 +275,8 @@ TEST(JpegDamaged, PixelCapRefusesOnePixelMoreThanItAllows) {
   EXPECT_TRUE(decodeJpeg(bytes, withCap(96 * 64)).error.isEmpty());
   const JpegResult over = decodeJpeg(bytes, withCap(96 * 64 - 1));
   EXPECT_TRUE(over.image.isNull());
-  EXPECT_EQ(over.error, QStringLiteral("The picture is too large (96 by 64 pixels)."));
+  EXPECT_TRUE(over.error.startsWith(QStringLiteral("The picture is too large (96 by 64 pixels;")))
+      << over.error.toStdString();
 }
 
 TEST(JpegDamaged, ProgressiveNeedingMoreThanTheBudgetIsRefusedWithTheReason) {

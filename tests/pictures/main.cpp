@@ -9,7 +9,7 @@
 int main(int argc, char **argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  tintwell::pictures::setMetafileHelperPath(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH));
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,8 +1,9 @@
 #include "Fit.h"
 #include "Fixtures.h"
 #include "Format.h"
-#include "Metafile.h"
+#include "Helper.h"
 #include "Picture.h"
+#include "Protocol.h"
 #include "Render.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -448,6 +450,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "too large (40000 by 25001 pixels; pictures of up to 1000 million"},
+        // 183 bytes announcing 255 by 63490 uncompressed pixels in one-row strips: refused
+        // before a strip is read (reading them took 170 ms, and 1.4 s in the fuzz build).
+        LoadCase{"TiffAnnouncingMoreThanTheFileHolds",
+                 [] {
+                   return QByteArray::fromHex(
+                       "49492a0018000000b55edb6e6d5eaaaefc1eaa8efc4ea91e0d000001030001000000ff00"
+                       "0000010103000100000002f8ffff030103000100000001000000060103000100280000"
+                       "0000001101040001000000080000001201030001000000010000001601040001000000"
+                       "010000001701040009000000100000001a01050001000000ba0000001b010500010000"
+                       "001101040001000000feffffff12010300010000ffffffffff01000000000000bf0060"
+                       "00000001000000");
+                 },
+                 "strips.tif",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "announces 255 by 63490 pixels, which need 2031680 bytes of pixel data, but the "
+                 "file holds 183"},
         LoadCase{"BitmapAtThePixelCapIsReadNotRefusedForSize",
                  [] { return bitmapClaiming(40000, 25000); },
                  "atcap.bmp",
@@ -612,7 +634,24 @@ TEST(LoadPictureFile, RefusesAFileItMayNotRead) {
   EXPECT_TRUE(r.error.contains(QLatin1String("permission"))) << r.error.toStdString();
 }
 
-// --- the metafile helper going wrong -----------------------------------------------------------
+// --- a helper going wrong --------------------------------------------------------------------
+
+// A reply as a helper writes it (Protocol.h).
+QByteArray reply(protocol::Status status, QSize natural, QSize raster, const QByteArray &message,
+                 qsizetype pixelBytes) {
+  protocol::ReplyHeader h{};
+  std::memcpy(h.magic, protocol::kMagic, sizeof h.magic);
+  h.version = protocol::kVersion;
+  h.status = std::uint32_t(status);
+  h.kind = std::uint32_t(protocol::Kind::Other);
+  h.naturalWidth = natural.width();
+  h.naturalHeight = natural.height();
+  h.rasterWidth = raster.width();
+  h.rasterHeight = raster.height();
+  h.messageBytes = std::uint32_t(message.size());
+  return QByteArray(reinterpret_cast<const char *>(&h), sizeof h) + message +
+         QByteArray(pixelBytes, '\x7f');
+}
 
 class BadHelper : public ::testing::Test {
 protected:
@@ -625,6 +664,21 @@ protected:
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     return path;
   }
+  // A helper that replies with these bytes.
+  QString replying(const QByteArray &bytes) {
+    const QString path = dir.filePath(QStringLiteral("reply%1").arg(count + 1));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    return script(QStringLiteral("exec cat '%1'").arg(path).toLocal8Bit().constData());
+  }
+  LoadResult run(const QString &helper, const HelperLimits &limits, std::stop_token stop = {}) {
+    QFile file(dir.filePath(QStringLiteral("picture.wmf")));
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(wmf());
+    return runHelper(helper, file.handle(), 1.0, limits, stop);
+  }
   QTemporaryDir dir;
   int count = 0;
 };
@@ -632,45 +686,63 @@ protected:
 TEST_F(BadHelper, EachFailureBecomesALoadError) {
   // Only the hanging helper should meet the time limit; the others get a
   // limit no loaded machine reaches, so their own failure is what is reported.
-  MetafileLimits quick, patient;
+  HelperLimits quick, patient;
   quick.timeoutMs = 1500;
   patient.timeoutMs = 60000;
+  using protocol::Status;
+  const int cap = 1200 * 1200 * 4;
   const struct {
     QString helper;
     const char *errorPart;
   } cases[] = {
       {dir.filePath(QStringLiteral("absent")), "missing"},
-      {script("kill -SEGV $$"), "signal"},
+      {script("exit 127"), "could not start"},
+      {script("kill -SEGV $$"), "could not be read: its decoder stopped on signal 11"},
       {script("exec sleep 30"), "too long"},
       {script("cat >/dev/null; echo hello"), "garbage"},
-      {script("echo 'TWMF 10 10 10 10'; echo notapng"), "garbage"},
-      {script("echo 'TWMF 10 10 99 99'"), "garbage"},
-      {script("echo 'It broke.' >&2; exit 1"), "It broke."},
-      {script("exit 3"), "could not be rendered"},
-      {script("head -c 40000000 /dev/zero"), "implausibly large"},
+      {replying(reply(Status::Picture, {10, 10}, {10, 10}, {}, 399)), "garbage"},
+      {replying(reply(Status::Picture, {10, 10}, {10, 10}, {}, 401)), "garbage"},
+      {replying(reply(Status::Picture, {10, 10}, {99, 99}, {}, 99 * 99 * 4)), "garbage"},
+      {replying(reply(Status::Picture, {-1, 10}, {0, 10}, {}, 0)), "garbage"},
+      {replying(reply(Status(7), {10, 10}, {10, 10}, {}, 400)), "garbage"},
+      {replying(reply(Status::Refused, {}, {}, {}, 0)), "garbage"},
+      {replying(reply(Status::Refused, {}, {}, "It broke.", 0)), "It broke."},
+      {replying(reply(Status::NoSandbox, {}, {}, "the kernel lacks Landlock", 0)),
+       "cannot be shown safely: the kernel lacks Landlock."},
+      {script("exit 3"), "could not be read"},
+      {replying(reply(Status::Picture, {1200, 1200}, {1200, 1200}, {}, cap + 2000)), "too much"},
   };
   for (const auto &c : cases) {
     const bool hangs = QByteArray(c.errorPart) == "too long";
-    const MetafileRender r = renderMetafile(c.helper, wmf(), 1.0, hangs ? quick : patient);
-    EXPECT_TRUE(r.image.isNull());
+    const LoadResult r = run(c.helper, hangs ? quick : patient);
+    EXPECT_FALSE(r.picture.has_value()) << c.helper.toStdString();
     EXPECT_TRUE(r.error.contains(QLatin1String(c.errorPart), Qt::CaseInsensitive))
         << c.helper.toStdString() << ": " << r.error.toStdString();
   }
 }
 
+TEST_F(BadHelper, AWellFormedReplyIsBelievedOnlyAsFarAsItGoes) {
+  // Colour channels above their alpha are no valid premultiplied pixel: they are clamped.
+  const LoadResult r = run(replying(reply(protocol::Status::Picture, {4, 2}, {4, 2}, {}, 32)), {});
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->fitted, QSize(4, 2));
+  EXPECT_EQ(r.picture->image.pixel(0, 0), qRgba(0x7f, 0x7f, 0x7f, 0x7f));
+}
+
 TEST_F(BadHelper, AStopRequestKillsTheHelperAtOnce) {
   // A helper that would hang until the time limit; the stop request comes first.
-  MetafileLimits patient;
+  HelperLimits patient;
   patient.timeoutMs = 60000;
   std::stop_source source;
   std::thread stopper([&source] {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     source.request_stop();
   });
-  const MetafileRender r =
-      renderMetafile(script("exec sleep 30"), wmf(), 1.0, patient, source.get_token());
+  const auto started = std::chrono::steady_clock::now();
+  const LoadResult r = run(script("exec sleep 30"), patient, source.get_token());
   stopper.join();
   EXPECT_EQ(r.error, QLatin1String(kCancelledError)); // not the helper's own ending
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(LoadPictureFile, AStoppedLoadReturnsNothing) {
@@ -698,9 +770,10 @@ QSize rasterFromText(QSize fitted, qreal ratio) {
 
 TEST(MetafileRaster, EveryScaleAndWidthIsDrawnAtTheSizeTheLoaderAsksFor) {
   // Scale factors 97/96..299/96 (the steps desktops offer) and every width up to the fit box.
-  // The loader works the raster out once and the helper draws exactly that. Where working it out
-  // twice (the old way) disagreed, the helper's drawing code draws the row in-process, and the
-  // first rows of those also go through the real helper process.
+  // The helper gets the ratio exactly and draws the raster the loader checks its reply against.
+  // Where working it out from rounded text (the old way) disagreed, the helper's drawing code
+  // draws the row in-process, and the first rows of those also go through the real helper.
+  QTemporaryDir dir;
   int disagreed = 0;
   for (int step = 97; step <= 299; ++step) {
     const qreal ratio = step / 96.0;
@@ -719,11 +792,17 @@ TEST(MetafileRaster, EveryScaleAndWidthIsDrawnAtTheSizeTheLoaderAsksFor) {
       EXPECT_EQ(cairo_image_surface_get_width(drawn.surface.get()), raster.width);
       EXPECT_EQ(cairo_image_surface_get_height(drawn.surface.get()), raster.height);
       if (++disagreed > 8) continue;
-      const MetafileRender r =
-          renderMetafile(QStringLiteral(TINTWELL_METAFILE_HELPER_PATH), file, ratio);
-      ASSERT_TRUE(r.error.isEmpty()) << step << "/96, " << width << ": " << r.error.toStdString();
-      EXPECT_EQ(r.natural, QSize(width, 40));
-      EXPECT_EQ(r.image.size(), QSize(raster.width, raster.height)) << step << "/96, " << width;
+      const QString path = dir.filePath(QStringLiteral("%1-%2.wmf").arg(step).arg(width));
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(file);
+      f.close();
+      const LoadResult r = loadPicture(path, ratio);
+      ASSERT_TRUE(r.picture.has_value())
+          << step << "/96, " << width << ": " << r.error.toStdString();
+      EXPECT_EQ(r.picture->natural, QSize(width, 40));
+      EXPECT_EQ(r.picture->image.size(), QSize(raster.width, raster.height))
+          << step << "/96, " << width;
     }
   }
   EXPECT_GT(disagreed, 8); // the table holds the cases that once failed
@@ -792,10 +871,6 @@ QString typeByName(const char *name) {
   return QMimeDatabase().mimeTypeForFile(QLatin1String(name), QMimeDatabase::MatchExtension).name();
 }
 
-// Formats the loader reads but the open dialog does not offer yet; offering them needs
-// openDialogFilter(). The case is skipped, not failed, until it does.
-const QSet<QString> kNotYetInTheDialog{QStringLiteral("picture.cur")};
-
 class Offered : public ::testing::TestWithParam<OfferedCase> {};
 
 // A file of each format the loader reads is offered by the dialog (in "All pictures" and in
@@ -818,8 +893,6 @@ TEST_P(Offered, LoadsAndIsOfferedByTheDialogAndTheLauncher) {
   const std::vector<DialogEntry> entries = dialogEntries();
   ASSERT_GT(entries.size(), 1u);
   const bool inAll = QDir::match(entries[0].patterns, QLatin1String(c.name));
-  if (!inAll && kNotYetInTheDialog.contains(QLatin1String(c.name)))
-    GTEST_SKIP() << c.name << " loads, but the open dialog does not offer it yet";
   EXPECT_EQ(entries[0].title, QStringLiteral("All pictures"));
   EXPECT_TRUE(inAll) << c.name << " loads, but \"All pictures\" leaves it out";
   int ownEntries = 0;

@@ -3,6 +3,7 @@
 
 #include "FakeDesktop.h"
 #include "Main.h"
+#include "Picture.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -12,6 +13,12 @@
 #include <QTest>
 
 #include <memory>
+
+// The picture helpers of this build, for every window test.
+inline void useBuiltHelpers() {
+  tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
+}
+Q_COREAPP_STARTUP_FUNCTION(useBuiltHelpers)
 
 struct Window {
   FakeDesktop *desktop = nullptr;

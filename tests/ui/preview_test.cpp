@@ -5,6 +5,7 @@
 #include "PageFace.h"
 #include "Picture.h"
 #include "PictureDialog.h"
+#include "Protocol.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -27,6 +28,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 using namespace tintwell;
 
@@ -81,10 +83,21 @@ public:
       if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         qWarning("could not write %s", qPrintable(path));
     };
-    QImage picture(120, 60, QImage::Format_ARGB32);
-    picture.fill(Qt::blue);
-    write(dir_.filePath("reply"), "TWMF 120 60 120 60\n" + fixtures::encoded(picture, "PNG"));
-    const QString script = dir_.filePath("helper.sh");
+    // A blue 120 by 60 picture, as a helper replies (Protocol.h).
+    pictures::protocol::ReplyHeader h{};
+    std::memcpy(h.magic, pictures::protocol::kMagic, sizeof h.magic);
+    h.version = pictures::protocol::kVersion;
+    h.status = std::uint32_t(pictures::protocol::Status::Picture);
+    h.kind = std::uint32_t(pictures::protocol::Kind::Metafile);
+    h.naturalWidth = h.rasterWidth = 120;
+    h.naturalHeight = h.rasterHeight = 60;
+    QByteArray reply(reinterpret_cast<const char *>(&h), sizeof h);
+    for (int i = 0; i < 120 * 60; ++i) {
+      const QRgb blue = qRgb(0, 0, 255);
+      reply.append(reinterpret_cast<const char *>(&blue), sizeof blue);
+    }
+    write(dir_.filePath("reply"), reply);
+    const QString script = dir_.filePath(QLatin1String(pictures::kMetafileHelper));
     write(script, QStringLiteral("#!/bin/sh\n"
                                  "cd '%1'\n"
                                  "echo $$ >started.new && mv started.new started\n"
@@ -93,13 +106,16 @@ public:
                       .arg(dir_.path())
                       .toLocal8Bit());
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    pictures::setMetafileHelperPath(script);
-    // A placeable metafile's header, its frame 120 by 60 pixels (the loader reads the size from
-    // it and asks the helper for that raster); the helper stand-in never reads the rest.
+    // Other pictures go to the real picture helper.
+    QFile::link(QDir(QStringLiteral(TINTWELL_HELPER_DIR)).filePath(pictures::kPictureHelper),
+                dir_.filePath(QLatin1String(pictures::kPictureHelper)));
+    pictures::setHelperFolder(dir_.path());
+    // A placeable metafile's header, its frame 120 by 60 pixels; the helper stand-in never reads
+    // the rest.
     write(path,
           QByteArray("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x78\0\x3C\0\x60\0", 16) + QByteArray(28, '\0'));
   }
-  ~GatedMetafile() { pictures::setMetafileHelperPath({}); }
+  ~GatedMetafile() { pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR)); }
 
   bool rendering() const { return QFile::exists(dir_.filePath("started")); }
   void release() { QFile(dir_.filePath("go")).open(QIODevice::WriteOnly); }

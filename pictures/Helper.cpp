@@ -1,0 +1,322 @@
+#include "Helper.h"
+
+#include "Fd.h"
+#include "Fit.h"
+#include "Format.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tintwell::pictures {
+namespace {
+
+long long nowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+struct Outcome {
+  QByteArray out;
+  int status = 0;
+  bool started = false;
+  bool timedOut = false;
+  bool tooMuchOutput = false;
+  bool cancelled = false;
+};
+
+// How often a running helper is checked for a stop request.
+constexpr int kStopPollMs = 20;
+// The exit status of a child whose exec failed.
+constexpr int kExecFailed = 127;
+
+// A started helper: its process, the socket its request goes to, the pipe its reply comes from.
+struct Process {
+  pid_t pid = -1;
+  Fd request, reply;
+};
+
+Process spawn(const QString &helper, const HelperLimits &limits) {
+  Process p;
+  int sockets[2], replyPipe[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return p;
+  Fd requestOurs(sockets[0]), requestTheirs(sockets[1]);
+  if (pipe2(replyPipe, O_CLOEXEC) != 0) return p;
+  Fd replyOurs(replyPipe[0]), replyTheirs(replyPipe[1]);
+
+  const QByteArray program = QFile::encodeName(helper);
+  char *argv[] = {const_cast<char *>(program.constData()), nullptr};
+  const rlimit as{limits.addressSpace, limits.addressSpace};
+  const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
+  const rlimit none{0, 0};
+
+  const pid_t pid = fork();
+  if (pid < 0) return p;
+  if (pid == 0) {
+    // Child: only async-signal-safe calls until exec. Standard error stays the program's, for
+    // the helper's diagnostics.
+    if (dup2(requestTheirs.get(), 0) < 0 || dup2(replyTheirs.get(), 1) < 0) _exit(kExecFailed);
+    close_range(3, ~0U, 0); // nothing else of ours leaks into the helper
+    setrlimit(RLIMIT_AS, &as);
+    setrlimit(RLIMIT_CPU, &cpu);
+    setrlimit(RLIMIT_CORE, &none);
+    execv(argv[0], argv);
+    _exit(kExecFailed);
+  }
+  p.pid = pid;
+  p.request = std::move(requestOurs);
+  p.reply = std::move(replyOurs);
+  return p;
+}
+
+// Hands the picture to the helper. A helper that is gone already is noticed by its ending.
+void sendRequest(const Process &p, int file, double ratio) {
+  protocol::RequestMessage message;
+  std::memcpy(message.request.magic, protocol::kRequestMagic, sizeof message.request.magic);
+  message.request.version = protocol::kVersion;
+  message.request.devicePixelRatio = ratio;
+  cmsghdr *c = CMSG_FIRSTHDR(&message.header);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &file, sizeof file);
+  while (::sendmsg(p.request.get(), &message.header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// Helpers started ahead, one a helper program, waiting (sandboxed) for their picture: a load
+// then costs no start-up. Off unless the program asks for it.
+struct Spares {
+  std::mutex mutex;
+  bool enabled = false;
+  std::map<QString, Process> waiting;
+};
+
+Spares &spares() {
+  static Spares s;
+  return s;
+}
+
+bool alive(const Process &p) {
+  int status = 0;
+  return p.pid > 0 && waitpid(p.pid, &status, WNOHANG) == 0;
+}
+
+// A waiting helper of this program if there is one still alive, else a new one.
+Process start(const QString &helper, const HelperLimits &limits) {
+  Spares &s = spares();
+  {
+    const std::lock_guard lock(s.mutex);
+    const auto it = s.waiting.find(helper);
+    if (it != s.waiting.end()) {
+      Process p = std::move(it->second);
+      s.waiting.erase(it);
+      if (alive(p)) return p;
+    }
+  }
+  return spawn(helper, limits);
+}
+
+void startSpare(const QString &helper) {
+  Spares &s = spares();
+  const std::lock_guard lock(s.mutex);
+  if (!s.enabled || s.waiting.count(helper)) return;
+  Process p = spawn(helper, {});
+  if (p.pid > 0) s.waiting.emplace(helper, std::move(p));
+}
+
+Outcome run(const QString &helper, double ratio, int file, const HelperLimits &limits,
+            const std::stop_token &stop) {
+  Outcome o;
+  Process p = start(helper, limits);
+  if (p.pid < 0) return o;
+  o.started = true;
+  const pid_t pid = p.pid;
+  sendRequest(p, file, ratio);
+  p.request.reset();
+
+  const long long deadline = nowMs() + limits.timeoutMs;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const long long left = deadline - nowMs();
+    if (left <= 0) {
+      o.timedOut = true;
+      break;
+    }
+    if (stop.stop_requested()) {
+      o.cancelled = true;
+      break;
+    }
+    pollfd fds[1] = {{p.reply.get(), POLLIN, 0}};
+    const int ready = poll(fds, 1, int(std::min<long long>(left, kStopPollMs)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    if (ready == 0) continue;
+    const ssize_t n = ::read(p.reply.get(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (o.out.size() + n > qsizetype(protocol::kMaxReplyBytes)) {
+      o.tooMuchOutput = true;
+      break;
+    }
+    // Once the header is in, the rest of the reply is at most a raster: one allocation.
+    if (o.out.isEmpty()) o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
+    o.out.append(buffer.data(), n);
+  }
+  if (o.timedOut || o.tooMuchOutput || o.cancelled) ::kill(pid, SIGKILL);
+  // The reply is complete: a helper still running now is stopped at the deadline.
+  for (;;) {
+    const pid_t r = waitpid(pid, &o.status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) break;
+    if (nowMs() >= deadline || stop.stop_requested()) {
+      o.timedOut = !stop.stop_requested();
+      o.cancelled = stop.stop_requested();
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &o.status, 0);
+      break;
+    }
+    usleep(1000);
+  }
+  // The next picture's helper starts now, while the user looks at this one.
+  startSpare(helper);
+  return o;
+}
+
+LoadResult fail(const QString &error) {
+  return LoadResult{std::nullopt, error};
+}
+
+QString unreadable(const QString &why) {
+  return QStringLiteral("The picture could not be read: %1.").arg(why);
+}
+
+// The outcome of one helper run as an error for the user; empty when it ended well.
+QString runError(const Outcome &o, const std::stop_token &stop) {
+  if (o.cancelled || stop.stop_requested()) return QLatin1String(kCancelledError);
+  if (!o.started ||
+      (WIFEXITED(o.status) && WEXITSTATUS(o.status) == kExecFailed && o.out.isEmpty()))
+    return QStringLiteral("Pictures cannot be shown: the picture decoder could not start.");
+  if (o.timedOut || (WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGXCPU))
+    return QStringLiteral("The picture took too long to decode and was given up.");
+  if (o.tooMuchOutput) return unreadable(QStringLiteral("its decoder returned too much data"));
+  if (WIFSIGNALED(o.status))
+    return unreadable(QStringLiteral("its decoder stopped on signal %1 (%2)")
+                          .arg(WTERMSIG(o.status))
+                          .arg(QString::fromLocal8Bit(sigabbrev_np(WTERMSIG(o.status)))));
+  if (!WIFEXITED(o.status) || WEXITSTATUS(o.status) != 0)
+    return unreadable(QStringLiteral("its decoder failed"));
+  return {};
+}
+
+// Premultiplied pixels whose colour exceeds their alpha are not valid; they are clamped.
+void clampToAlpha(QImage &image) {
+  for (int y = 0; y < image.height(); ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = row[x];
+      const int a = qAlpha(p);
+      if (qRed(p) > a || qGreen(p) > a || qBlue(p) > a)
+        row[x] = qRgba(std::min(qRed(p), a), std::min(qGreen(p), a), std::min(qBlue(p), a), a);
+    }
+  }
+}
+
+LoadResult readReply(const QByteArray &out, qreal ratio) {
+  const QString garbage = unreadable(QStringLiteral("its decoder returned garbage"));
+  protocol::ReplyHeader h{};
+  if (out.size() < qsizetype(sizeof h)) return fail(garbage);
+  std::memcpy(&h, out.constData(), sizeof h);
+  if (std::memcmp(h.magic, protocol::kMagic, sizeof h.magic) != 0 ||
+      h.version != protocol::kVersion || h.messageBytes > protocol::kMaxMessageBytes)
+    return fail(garbage);
+  const qsizetype messageAt = qsizetype(sizeof h);
+  const qsizetype pixelsAt = messageAt + qsizetype(h.messageBytes);
+  if (out.size() < pixelsAt) return fail(garbage);
+  const QString message = QString::fromUtf8(out.constData() + messageAt, h.messageBytes);
+  switch (protocol::Status(h.status)) {
+  case protocol::Status::Refused:
+  case protocol::Status::NoSandbox:
+    if (message.isEmpty() || out.size() != pixelsAt) return fail(garbage);
+    if (protocol::Status(h.status) == protocol::Status::NoSandbox)
+      return fail(QStringLiteral("Pictures cannot be shown safely: %1.").arg(message));
+    return fail(message);
+  case protocol::Status::Picture: break;
+  default: return fail(garbage);
+  }
+  if (h.kind > std::uint32_t(protocol::Kind::Other) || h.naturalWidth < 0 || h.naturalHeight < 0)
+    return fail(garbage);
+  const FitSize fitted = fitToBox(h.naturalWidth, h.naturalHeight);
+  const FitSize raster = rasterSize(fitted, ratio);
+  if (h.rasterWidth != raster.width || h.rasterHeight != raster.height ||
+      out.size() - pixelsAt != qsizetype(raster.width) * raster.height * 4)
+    return fail(garbage);
+  LoadedPicture p;
+  p.natural = QSize(h.naturalWidth, h.naturalHeight);
+  p.fitted = QSize(fitted.width, fitted.height);
+  p.kind = PictureKind(h.kind);
+  if (raster.width > 0 && raster.height > 0) {
+    QImage image(raster.width, raster.height, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+      return fail(QStringLiteral("There is not enough memory to show the picture."));
+    const char *pixels = out.constData() + pixelsAt;
+    const std::size_t rowBytes = std::size_t(raster.width) * 4;
+    for (int y = 0; y < raster.height; ++y)
+      std::memcpy(image.scanLine(y), pixels + std::size_t(y) * rowBytes, rowBytes);
+    clampToAlpha(image);
+    image.setDevicePixelRatio(ratio);
+    p.image = std::move(image);
+  }
+  return LoadResult{std::move(p), {}};
+}
+
+} // namespace
+
+void setSpareHelpers(bool enabled) {
+  Spares &s = spares();
+  const std::lock_guard lock(s.mutex);
+  s.enabled = enabled;
+  if (enabled) return;
+  for (auto &[helper, p] : s.waiting) {
+    ::kill(p.pid, SIGKILL);
+    waitpid(p.pid, nullptr, 0);
+  }
+  s.waiting.clear();
+}
+
+void prestartHelper(const QString &helper) {
+  if (QFileInfo(helper).isExecutable()) startSpare(helper);
+}
+
+LoadResult runHelper(const QString &helper, int file, qreal devicePixelRatio,
+                     const HelperLimits &limits, std::stop_token stop) {
+  if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
+  if (helper.isEmpty() || !QFileInfo(helper).isExecutable())
+    return fail(QStringLiteral("Pictures cannot be shown: the picture decoder (%1) is missing.")
+                    .arg(QFileInfo(helper).fileName()));
+  const double ratio = saneDevicePixelRatio(devicePixelRatio);
+  const Outcome o = run(helper, ratio, file, limits, stop);
+  if (const QString error = runError(o, stop); !error.isEmpty()) return fail(error);
+  return readReply(o.out, ratio);
+}
+
+} // namespace tintwell::pictures

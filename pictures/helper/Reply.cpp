@@ -1,0 +1,115 @@
+#include "Reply.h"
+
+#include "Sandbox.h"
+#ifdef TINTWELL_TEST_SWITCHES
+#include "TestSwitches.h"
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace tintwell::helper {
+namespace {
+
+using namespace pictures::protocol;
+
+bool writeAll(const void *data, std::size_t size) {
+  const auto *p = static_cast<const char *>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(1, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= std::size_t(n);
+  }
+  return true;
+}
+
+ReplyHeader header(Status status) {
+  ReplyHeader h{};
+  std::memcpy(h.magic, kMagic, sizeof h.magic);
+  h.version = kVersion;
+  h.status = std::uint32_t(status);
+  return h;
+}
+
+} // namespace
+
+namespace {
+bool receiveRequest(int &picture, double &devicePixelRatio) {
+  RequestMessage message;
+  const Request &request = message.request;
+  ssize_t n;
+  do {
+    n = ::recvmsg(0, &message.header, MSG_CMSG_CLOEXEC | MSG_WAITALL);
+  } while (n < 0 && errno == EINTR);
+  picture = -1;
+  for (cmsghdr *c = CMSG_FIRSTHDR(&message.header); c; c = CMSG_NXTHDR(&message.header, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS &&
+        c->cmsg_len == CMSG_LEN(sizeof(int)))
+      std::memcpy(&picture, CMSG_DATA(c), sizeof picture);
+  devicePixelRatio = request.devicePixelRatio;
+  return n == ssize_t(sizeof request) && picture >= 0 &&
+         (message.header.msg_flags & MSG_CTRUNC) == 0 &&
+         std::memcmp(request.magic, kRequestMagic, sizeof request.magic) == 0 &&
+         request.version == kVersion && devicePixelRatio >= pictures::kMinDevicePixelRatio &&
+         devicePixelRatio <= pictures::kMaxDevicePixelRatio;
+}
+} // namespace
+
+bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, int &exitStatus) {
+  sandbox::limitResources();
+  bool unsandboxed = false;
+#ifdef TINTWELL_TEST_SWITCHES
+  TestSwitches switches;
+  exitStatus = 2;
+  if (!parseTestSwitches(argc, argv, 1, switches)) return false;
+  prepareTestSwitches(switches);
+  unsandboxed = switches.unsandboxed;
+#else
+  (void)argv;
+  exitStatus = 2;
+  if (argc != 1) return false;
+#endif
+  if (!unsandboxed) {
+    const std::string missing = sandbox::enterSandbox(sandbox::defaultOptions());
+    if (!missing.empty()) {
+      exitStatus = replyMessage(Status::NoSandbox, missing);
+      return false;
+    }
+  }
+#ifdef TINTWELL_TEST_SWITCHES
+  exitStatus = runTestSwitches(switches);
+  if (exitStatus >= 0) return false;
+#endif
+  exitStatus = 0; // nobody wants a picture
+  return receiveRequest(picture, devicePixelRatio);
+}
+
+int replyMessage(Status status, std::string_view message) {
+  message = message.substr(0, kMaxMessageBytes);
+  ReplyHeader h = header(status);
+  h.messageBytes = std::uint32_t(message.size());
+  return writeAll(&h, sizeof h) && writeAll(message.data(), message.size()) ? 0 : 1;
+}
+
+int replyPicture(Kind kind, int naturalWidth, int naturalHeight, int rasterWidth, int rasterHeight,
+                 const unsigned char *pixels, std::size_t stride) {
+  ReplyHeader h = header(Status::Picture);
+  h.kind = std::uint32_t(kind);
+  h.naturalWidth = naturalWidth;
+  h.naturalHeight = naturalHeight;
+  h.rasterWidth = rasterWidth;
+  h.rasterHeight = rasterHeight;
+  if (!writeAll(&h, sizeof h)) return 1;
+  for (int y = 0; y < rasterHeight; ++y)
+    if (!writeAll(pixels + std::size_t(y) * stride, std::size_t(rasterWidth) * 4)) return 1;
+  return 0;
+}
+
+} // namespace tintwell::helper
