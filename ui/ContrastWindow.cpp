@@ -1,6 +1,7 @@
 #include "ContrastWindow.h"
 
 #include "PageFace.h"
+#include "Widgets.h"
 
 #include <QAction>
 #include <QApplication>
@@ -274,23 +275,14 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   });
 
   // Undo and Redo here too: the page's steps, whichever window made them.
-  auto *undo = new QAction(this);
-  undo->setObjectName(QStringLiteral("UndoAction"));
-  undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  auto *redo = new QAction(this);
-  redo->setObjectName(QStringLiteral("RedoAction"));
-  redo->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  for (QAction *a : {undo, redo}) {
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
-  }
-  connect(undo, &QAction::triggered, this, [this] {
-    if (face_) face_->model().undo();
-  });
-  connect(redo, &QAction::triggered, this, [this] {
-    if (face_) face_->model().redo();
-  });
+  addHistoryActions(
+      *this,
+      [this] {
+        if (face_) face_->model().undo();
+      },
+      [this] {
+        if (face_) face_->model().redo();
+      });
 
   showColours(face.model().page().colours);
 }

@@ -66,11 +66,10 @@ bool acceleratorKey(Qt::KeyboardModifiers modifiers, const QString &text) {
 }
 
 std::optional<HistoryKey> historyKey(int key, Qt::KeyboardModifiers modifiers) {
-  const auto mods = modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-  if (key == Qt::Key_Z && mods == Qt::ControlModifier) return HistoryKey::Undo;
-  if ((key == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
-      (key == Qt::Key_Y && mods == Qt::ControlModifier))
-    return HistoryKey::Redo;
+  const QKeySequence pressed(
+      QKeyCombination(modifiers & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier), Qt::Key(key)));
+  if (undoKeys().contains(pressed)) return HistoryKey::Undo;
+  if (redoKeys().contains(pressed)) return HistoryKey::Redo;
   return std::nullopt;
 }
 
@@ -533,19 +532,10 @@ void TMainForm::connectHandlers() {
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*face_, *this); });
 
-  UndoAction = new QAction(this);
-  UndoAction->setObjectName(QStringLiteral("UndoAction"));
-  UndoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-  RedoAction = new QAction(this);
-  RedoAction->setObjectName(QStringLiteral("RedoAction"));
-  RedoAction->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-  for (QAction *a : {UndoAction, RedoAction}) {
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
-  }
-  connect(UndoAction, &QAction::triggered, this, [this] { model_.undo(); });
-  connect(RedoAction, &QAction::triggered, this, [this] { model_.redo(); });
+  const HistoryActions history = addHistoryActions(
+      *this, [this] { model_.undo(); }, [this] { model_.redo(); });
+  UndoAction = history.undo;
+  RedoAction = history.redo;
 
   loader_ = new PictureLoader(this);
   connect(loader_, &PictureLoader::loaded, this, &TMainForm::showLoaded);

@@ -2,6 +2,7 @@
 
 #include "Transparency.h"
 
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -347,6 +348,30 @@ void SmallControlStyle::drawComplexControl(ComplexControl control,
     painter->drawPolygon(arrow, 3);
   }
   painter->restore();
+}
+
+QList<QKeySequence> undoKeys() {
+  return {QKeySequence(Qt::CTRL | Qt::Key_Z)};
+}
+
+QList<QKeySequence> redoKeys() {
+  return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)};
+}
+
+HistoryActions addHistoryActions(QWidget &window, std::function<void()> undo,
+                                 std::function<void()> redo) {
+  HistoryActions actions{new QAction(&window), new QAction(&window)};
+  actions.undo->setObjectName(QStringLiteral("UndoAction"));
+  actions.undo->setShortcuts(undoKeys());
+  actions.redo->setObjectName(QStringLiteral("RedoAction"));
+  actions.redo->setShortcuts(redoKeys());
+  for (QAction *a : {actions.undo, actions.redo}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(a);
+  }
+  QObject::connect(actions.undo, &QAction::triggered, &window, std::move(undo));
+  QObject::connect(actions.redo, &QAction::triggered, &window, std::move(redo));
+  return actions;
 }
 
 } // namespace tintwell

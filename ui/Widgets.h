@@ -4,17 +4,34 @@
 #include "Colour.h"
 
 #include <QImage>
+#include <QKeySequence>
+#include <QList>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 
+class QAction;
+
 namespace tintwell {
 
 // The preview's picture box. It draws its picture stretched to its own size,
 // is transparent where the picture is, and swallows double-clicks so that a
 // double-click on a shown picture picks nothing.
+// The keys of Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z, Ctrl+Y).
+QList<QKeySequence> undoKeys();
+QList<QKeySequence> redoKeys();
+
+// Undo and Redo for a window: actions named UndoAction and RedoAction on
+// their keys anywhere in `window`, running `undo` and `redo`.
+struct HistoryActions {
+  QAction *undo = nullptr;
+  QAction *redo = nullptr;
+};
+HistoryActions addHistoryActions(QWidget &window, std::function<void()> undo,
+                                 std::function<void()> redo);
+
 class ImageBox : public QWidget {
   Q_OBJECT
 public:
