@@ -532,8 +532,9 @@ void TMainForm::connectHandlers() {
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*face_, *this); });
 
-  const HistoryActions history = addHistoryActions(
-      *this, [this] { model_.undo(); }, [this] { model_.redo(); });
+  const auto undo = [this] { model_.undo(); };
+  const auto redo = [this] { model_.redo(); };
+  const HistoryActions history = addHistoryActions(*this, undo, redo);
   UndoAction = history.undo;
   RedoAction = history.redo;
 
