@@ -80,9 +80,6 @@ public:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
     const QWidget *window = static_cast<QWidget *>(watched)->window();
-    if (qEnvironmentVariableIsSet("TINTWELL_BENCH_LIST_PAINTS"))
-      std::fprintf(stderr, "paint %s %s %s\n", window == main ? "main" : "other",
-                   watched->metaObject()->className(), qPrintable(watched->objectName()));
     if (window == main) ++mainPaints;
     if (window == contrast) ++contrastPaints;
     return false;

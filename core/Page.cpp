@@ -46,6 +46,7 @@ void PageModel::apply(const Page &next, std::string_view name, RunKey run, PageC
   if (run != kNoRun && run == openRun_ && topOpen_) {
     // The open step grows; one that comes back to where it started is no step.
     Step &top = steps_.back();
+    if (top.after.picture != next.picture) what |= kStepsDropped;
     top.after = next;
     if (top.before == next) {
       steps_.pop_back();
@@ -54,9 +55,15 @@ void PageModel::apply(const Page &next, std::string_view name, RunKey run, PageC
     }
     what |= kHistoryChanged;
   } else if (next != page_) {
-    steps_.resize(at_); // a new step ends what could be redone
+    if (at_ < steps_.size()) {
+      steps_.resize(at_); // a new step ends what could be redone
+      what |= kStepsDropped;
+    }
     steps_.push_back({page_, next, std::string(name), run});
-    if (steps_.size() > depth_) steps_.erase(steps_.begin());
+    if (steps_.size() > depth_) {
+      steps_.erase(steps_.begin());
+      what |= kStepsDropped;
+    }
     at_ = steps_.size();
     openRun_ = run;
     topOpen_ = run != kNoRun;

@@ -68,6 +68,9 @@ enum PageChange : unsigned {
   // tag is rebuilt even where no colour changed (a field left unedited).
   kRecalculated = 1u << 4,
   kHistoryChanged = 1u << 5, // what Undo and Redo would do
+  // Steps were let go (redo cut off, the oldest step trimmed, a run's step
+  // replaced): a picture they held may be held no longer (heldPictures()).
+  kStepsDropped = 1u << 6,
 };
 using PageChanges = unsigned;
 

@@ -871,6 +871,7 @@ void TMainForm::showPage(PageChanges what) {
 
   if (page.picture != shownPicture_) showPicture(page.picture);
   if (what & kHistoryChanged) showHistory();
+  if (what & kStepsDropped) dropUnheldPictures();
   emit face_->changed(what);
 }
 
@@ -884,6 +885,9 @@ void TMainForm::showHistory() {
   UndoAction->setEnabled(model_.canUndo());
   RedoAction->setText(named(tr("Redo"), model_.redoName()));
   RedoAction->setEnabled(model_.canRedo());
+}
+
+void TMainForm::dropUnheldPictures() {
   // A picture that no step can bring back is let go.
   const std::vector<PictureId> held = model_.heldPictures();
   std::erase_if(pictures_, [&held](const auto &entry) {

@@ -156,6 +156,7 @@ private:
   void showPage(tintwell::PageChanges what);
   void showPicture(tintwell::PictureId id);
   void showHistory();
+  void dropUnheldPictures();
   // Undo or Redo from the keyboard in a field: a field holding typed text
   // undoes its own typing first, then the page's steps.
   void fieldHistory(QLineEdit &field, bool redo);

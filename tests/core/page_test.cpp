@@ -7,6 +7,7 @@
 #include <cctype>
 #include <functional>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace tintwell;
@@ -333,11 +334,23 @@ TEST(PageModel, HeldPicturesAreThoseAStepCanBringBack) {
 }
 
 // Any sequence of edits, undone to the start, gives the first page; redone to
-// the end, the last.
+// the end, the last (where the history is deep enough to keep them all). A
+// view that keeps the pictures it decoded and lets them go only when told that
+// steps were dropped keeps exactly the held ones.
 TEST(PageModel, UndoToTheStartAndRedoToTheEndForAnyEdits) {
   std::mt19937 rng(20261216);
   for (int round = 0; round < 200; ++round) {
-    PageModel m;
+    // Every other round keeps 8 steps, so that the oldest go too.
+    const std::size_t depth = round % 2 ? PageModel::kDefaultDepth : 8;
+    PageModel m(Page{}, depth);
+    std::set<PictureId> kept;
+    m.setListener([&m, &kept](const Page &, PageChanges what) {
+      if (!(what & kStepsDropped)) return;
+      const auto held = m.heldPictures();
+      std::erase_if(kept, [&held](PictureId id) {
+        return std::find(held.begin(), held.end(), id) == held.end();
+      });
+    });
     const int count = std::uniform_int_distribution<int>(1, 60)(rng);
     const auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     PictureId nextPicture = 1;
@@ -355,12 +368,17 @@ TEST(PageModel, UndoToTheStartAndRedoToTheEndForAnyEdits) {
       case 4: m.setWordShown(static_cast<std::size_t>(pick(4)), pick(2) == 0); break;
       case 5: m.toggleWords(); break;
       case 6: m.setMode(pick(2) ? SendMode::Html : SendMode::Style); break;
-      case 7:
-        m.setPicture(pick(3) ? nextPicture++ : kNoPicture, pick(2) ? kLoadPictureRun : kNoRun);
+      case 7: {
+        const PictureId id = pick(3) ? nextPicture++ : kNoPicture;
+        if (id != kNoPicture) kept.insert(id); // decoded before the edit, as the window does
+        m.setPicture(id, pick(2) ? kLoadPictureRun : kNoRun);
         break;
+      }
       case 8: m.endRun(); break;
       case 9: pick(2) ? m.undo() : m.redo(); break;
       }
+      const auto held = m.heldPictures();
+      ASSERT_EQ(kept, std::set<PictureId>(held.begin(), held.end())) << "round " << round;
     }
     // Redo first, so that the end is the furthest page the history knows.
     while (m.canRedo())
@@ -371,7 +389,9 @@ TEST(PageModel, UndoToTheStartAndRedoToTheEndForAnyEdits) {
       m.undo();
       ++undone;
     }
-    ASSERT_EQ(m.page(), Page{}) << "round " << round;
+    if (depth == PageModel::kDefaultDepth) {
+      ASSERT_EQ(m.page(), Page{}) << "round " << round;
+    }
     ASSERT_EQ(undone, m.stepCount());
     while (m.canRedo())
       m.redo();
