@@ -16,12 +16,14 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,8 @@ struct Outcome {
 constexpr int kStopPollMs = 20;
 // The exit status of a child whose exec failed.
 constexpr int kExecFailed = 127;
+// The reply pipe's size: /proc/sys/fs/pipe-max-size's default.
+constexpr int kReplyPipeBytes = 1 << 20;
 
 // A started helper: its process, the socket its request goes to, the pipe its reply comes from.
 struct Process {
@@ -62,6 +66,10 @@ Process spawn(const QString &helper, const HelperLimits &limits) {
   Fd requestOurs(sockets[0]), requestTheirs(sockets[1]);
   if (pipe2(replyPipe, O_CLOEXEC) != 0) return p;
   Fd replyOurs(replyPipe[0]), replyTheirs(replyPipe[1]);
+  // A pipe that holds a small picture's whole reply, so that the helper writes it and ends
+  // without waiting for us to read (the default 64 KiB holds a 128x128 raster); as large as an
+  // unprivileged process may ask for by default, else as it was.
+  fcntl(replyOurs.get(), F_SETPIPE_SZ, kReplyPipeBytes);
 
   const QByteArray program = QFile::encodeName(helper);
   char *argv[] = {const_cast<char *>(program.constData()), nullptr};
@@ -69,11 +77,13 @@ Process spawn(const QString &helper, const HelperLimits &limits) {
   const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
   const rlimit none{0, 0};
 
-  const pid_t pid = fork();
+  // vfork: the child borrows our memory until it execs, so starting a helper costs no copy of
+  // this program's page tables, however large the program has grown.
+  const pid_t pid = vfork();
   if (pid < 0) return p;
   if (pid == 0) {
-    // Child: only async-signal-safe calls until exec. Standard error stays the program's, for
-    // the helper's diagnostics.
+    // Child: only system calls that touch no memory of ours until exec. Standard error stays
+    // the program's, for the helper's diagnostics.
     if (dup2(requestTheirs.get(), 0) < 0 || dup2(replyTheirs.get(), 1) < 0) _exit(kExecFailed);
     close_range(3, ~0U, 0); // nothing else of ours leaks into the helper
     setrlimit(RLIMIT_AS, &as);
@@ -100,6 +110,45 @@ void sendRequest(const Process &p, int file, double ratio) {
   c->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(c), &file, sizeof file);
   while (::sendmsg(p.request.get(), &message.header, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+// Whether `out` holds a whole reply, by its header's own count.
+bool wholeReply(const QByteArray &out) {
+  protocol::ReplyHeader h{};
+  if (out.size() < qsizetype(sizeof h)) return false;
+  std::memcpy(&h, out.constData(), sizeof h);
+  if (h.messageBytes > protocol::kMaxMessageBytes) return false;
+  std::size_t size = sizeof h + h.messageBytes;
+  if (protocol::Status(h.status) == protocol::Status::Picture) {
+    if (h.rasterWidth < 0 || h.rasterHeight < 0 || h.rasterWidth > kMaxRasterSide ||
+        h.rasterHeight > kMaxRasterSide)
+      return false;
+    size += std::size_t(h.rasterWidth) * std::size_t(h.rasterHeight) * 4;
+  }
+  return std::size_t(out.size()) == size;
+}
+
+enum class Ending { Ended, TimedOut, Cancelled };
+
+// Waits for the helper to end, and stops it at the deadline or on a stop request. Its pidfd says
+// the moment it ends (where the kernel has none, a millisecond's sleep stands in).
+Ending awaitEnd(pid_t pid, long long deadline, const std::stop_token &stop, int &status) {
+  const Fd ending(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return Ending::Ended;
+    if (nowMs() >= deadline || stop.stop_requested()) {
+      ::kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return stop.stop_requested() ? Ending::Cancelled : Ending::TimedOut;
+    }
+    if (ending) {
+      pollfd end[1] = {{ending.get(), POLLIN, 0}};
+      poll(end, 1, int(std::clamp<long long>(deadline - nowMs(), 0, kStopPollMs)));
+    } else {
+      usleep(1000);
+    }
   }
 }
 
@@ -155,7 +204,8 @@ Outcome run(const QString &helper, double ratio, int file, const HelperLimits &l
   p.request.reset();
 
   const long long deadline = nowMs() + limits.timeoutMs;
-  std::vector<char> buffer(1 << 16);
+  // Read straight into the reply: once the first bytes are in, at most a raster follows.
+  constexpr qsizetype kChunk = 1 << 16;
   for (;;) {
     const long long left = deadline - nowMs();
     if (left <= 0) {
@@ -171,31 +221,37 @@ Outcome run(const QString &helper, double ratio, int file, const HelperLimits &l
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) break;
     if (ready == 0) continue;
-    const ssize_t n = ::read(p.reply.get(), buffer.data(), buffer.size());
+    const qsizetype have = o.out.size();
+    if (have >= qsizetype(protocol::kMaxReplyBytes)) {
+      // The reply is as long as one may be: anything more is too much.
+      char extra;
+      const ssize_t more = ::read(p.reply.get(), &extra, 1);
+      if (more < 0 && errno == EINTR) continue;
+      o.tooMuchOutput = more > 0;
+      break;
+    }
+    if (have == 0) o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
+    const qsizetype room = std::min(kChunk, qsizetype(protocol::kMaxReplyBytes) - have);
+    o.out.resize(have + room);
+    const ssize_t n = ::read(p.reply.get(), o.out.data() + have, std::size_t(room));
+    o.out.resize(have + std::max<qsizetype>(n, 0));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (o.out.size() + n > qsizetype(protocol::kMaxReplyBytes)) {
-      o.tooMuchOutput = true;
-      break;
-    }
-    // Once the header is in, the rest of the reply is at most a raster: one allocation.
-    if (o.out.isEmpty()) o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
-    o.out.append(buffer.data(), n);
   }
-  if (o.timedOut || o.tooMuchOutput || o.cancelled) ::kill(pid, SIGKILL);
-  // The reply is complete: a helper still running now is stopped at the deadline.
-  for (;;) {
-    const pid_t r = waitpid(pid, &o.status, WNOHANG);
-    if (r == pid) break;
-    if (r < 0 && errno != EINTR) break;
-    if (nowMs() >= deadline || stop.stop_requested()) {
-      o.timedOut = !stop.stop_requested();
-      o.cancelled = stop.stop_requested();
-      ::kill(pid, SIGKILL);
-      waitpid(pid, &o.status, 0);
-      break;
-    }
-    usleep(1000);
+  if (o.timedOut || o.tooMuchOutput || o.cancelled) {
+    ::kill(pid, SIGKILL);
+    awaitEnd(pid, deadline, stop, o.status);
+  } else if (wholeReply(o.out)) {
+    // What the helper had to say is said; its teardown need not hold the picture up.
+    std::thread([pid, deadline] {
+      int status = 0;
+      awaitEnd(pid, deadline, {}, status);
+    }).detach();
+  } else {
+    // A reply cut short: how the helper ended says why.
+    const Ending e = awaitEnd(pid, deadline, stop, o.status);
+    o.timedOut = e == Ending::TimedOut;
+    o.cancelled = e == Ending::Cancelled;
   }
   // The next picture's helper starts now, while the user looks at this one.
   startSpare(helper);

@@ -91,11 +91,20 @@ bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, 
   return receiveRequest(picture, devicePixelRatio);
 }
 
+namespace {
+// The reply is whole: the program sees its end now, not after this process's teardown (the
+// libraries' exit handlers and the unmapping take longer than a small picture's decoding).
+int endReply(bool written) {
+  ::close(1);
+  return written ? 0 : 1;
+}
+} // namespace
+
 int replyMessage(Status status, std::string_view message) {
   message = message.substr(0, kMaxMessageBytes);
   ReplyHeader h = header(status);
   h.messageBytes = std::uint32_t(message.size());
-  return writeAll(&h, sizeof h) && writeAll(message.data(), message.size()) ? 0 : 1;
+  return endReply(writeAll(&h, sizeof h) && writeAll(message.data(), message.size()));
 }
 
 int replyPicture(Kind kind, int naturalWidth, int naturalHeight, int rasterWidth, int rasterHeight,
@@ -106,10 +115,13 @@ int replyPicture(Kind kind, int naturalWidth, int naturalHeight, int rasterWidth
   h.naturalHeight = naturalHeight;
   h.rasterWidth = rasterWidth;
   h.rasterHeight = rasterHeight;
-  if (!writeAll(&h, sizeof h)) return 1;
+  if (!writeAll(&h, sizeof h)) return endReply(false);
+  // Rows without padding go in one write: the program's pipe holds a small picture whole.
+  const std::size_t rowBytes = std::size_t(rasterWidth) * 4;
+  if (stride == rowBytes) return endReply(writeAll(pixels, rowBytes * std::size_t(rasterHeight)));
   for (int y = 0; y < rasterHeight; ++y)
-    if (!writeAll(pixels + std::size_t(y) * stride, std::size_t(rasterWidth) * 4)) return 1;
-  return 0;
+    if (!writeAll(pixels + std::size_t(y) * stride, rowBytes)) return endReply(false);
+  return endReply(true);
 }
 
 } // namespace tintwell::helper

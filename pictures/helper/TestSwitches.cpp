@@ -33,6 +33,8 @@ bool parseTestSwitches(int argc, char **argv, int first, TestSwitches &out) {
       out.unsandboxed = true;
     } else if (std::strcmp(argv[i], "--test-crash") == 0) {
       out.crash = true;
+    } else if (std::strcmp(argv[i], "--test-linger") == 0) {
+      out.linger = true;
     } else if (std::strcmp(argv[i], "--test-escape") == 0 && i + 3 < argc) {
       out.escapeFile = argv[++i];
       out.escapeNew = argv[++i];
@@ -44,8 +46,17 @@ bool parseTestSwitches(int argc, char **argv, int first, TestSwitches &out) {
   return true;
 }
 
+namespace {
+void sleepForever() {
+  for (;;)
+    ::sleep(60);
+}
+} // namespace
+
 void prepareTestSwitches(TestSwitches &s) {
   if (s.escapeFile) s.ownDescriptor = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // The reply is written before the helper ends: a sleep at its end comes after it.
+  if (s.linger) std::atexit(sleepForever);
 }
 
 int runTestSwitches(const TestSwitches &s) {

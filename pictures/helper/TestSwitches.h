@@ -8,12 +8,14 @@
 //                                ("<name>: refused (<reason>)" or "<name>: succeeded") on
 //                                standard output, instead of a reply
 //   --test-crash                 crash (SIGSEGV) after sandboxing, instead of decoding
+//   --test-linger                after the reply, sleep instead of ending
 
 namespace tintwell::helper {
 
 struct TestSwitches {
   bool unsandboxed = false;
   bool crash = false;
+  bool linger = false;
   const char *escapeFile = nullptr, *escapeNew = nullptr, *escapePort = nullptr;
   int ownDescriptor = -1; // opened before the sandbox, for the write attempt
 };
@@ -21,7 +23,8 @@ struct TestSwitches {
 // Reads the switches from argv[first..]; false on anything it does not know.
 bool parseTestSwitches(int argc, char **argv, int first, TestSwitches &out);
 
-// What must happen before the sandbox: opening the descriptor of its own.
+// What must happen before the sandbox: opening the descriptor of its own; for --test-linger, the
+// sleep that follows the reply.
 void prepareTestSwitches(TestSwitches &switches);
 
 // Carries out --test-escape and --test-crash; returns the exit status, or -1 to go on decoding.

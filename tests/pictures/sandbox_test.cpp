@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -114,27 +119,36 @@ INSTANTIATE_TEST_SUITE_P(Helpers, Sandbox, ::testing::Values(kPictureHelper, kMe
                                                                            : "Metafile");
                          });
 
-// A helper that crashes after sandboxing: the load gives a message, and the next load works.
-TEST(SandboxedHelper, ACrashBecomesAMessage) {
+// A folder holding the picture helper started with a test switch (it writes its process id to
+// the file "pid" beside it), and a small picture.
+struct SwitchedHelper {
   QTemporaryDir dir;
-  const QString real = helperFolder();
-  const QString wrapper = dir.filePath(QLatin1String(kPictureHelper));
-  {
-    QFile f(wrapper);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("#!/bin/sh\nexec '%1/%2' \"$@\" --test-crash\n")
-                .arg(real, QLatin1String(kPictureHelper))
+  QString picture = dir.filePath(QStringLiteral("a.svg"));
+  explicit SwitchedHelper(const char *testSwitch) {
+    QFile f(dir.filePath(QLatin1String(kPictureHelper)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("#!/bin/sh\necho $$ > '%3/pid'\nexec '%1/%2' \"$@\" %4\n")
+                .arg(helperFolder(), QLatin1String(kPictureHelper), dir.path(),
+                     QLatin1String(testSwitch))
                 .toLocal8Bit());
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile p(picture);
+    EXPECT_TRUE(p.open(QIODevice::WriteOnly));
+    p.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"/>");
   }
-  const QString picture = dir.filePath(QStringLiteral("a.svg"));
-  {
-    QFile f(picture);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"/>");
+  pid_t pid() const {
+    QFile f(dir.filePath(QStringLiteral("pid")));
+    return f.open(QIODevice::ReadOnly) ? pid_t(f.readAll().trimmed().toInt()) : -1;
   }
-  setHelperFolder(dir.path());
+};
+
+// A helper that crashes after sandboxing: the load gives a message, and the next load works.
+TEST(SandboxedHelper, ACrashBecomesAMessage) {
+  SwitchedHelper h("--test-crash");
+  const QString real = helperFolder();
+  const QString &picture = h.picture;
+  setHelperFolder(h.dir.path());
   const LoadResult crashed = loadPicture(picture);
   setHelperFolder(real);
   EXPECT_FALSE(crashed.picture.has_value());
@@ -143,6 +157,33 @@ TEST(SandboxedHelper, ACrashBecomesAMessage) {
   const LoadResult next = loadPicture(picture);
   ASSERT_TRUE(next.picture.has_value()) << next.error.toStdString();
   EXPECT_EQ(next.picture->natural, QSize(20, 10));
+}
+
+// The picture comes as soon as the helper's reply is whole, whatever the helper does after it;
+// one that lingers is still stopped at the deadline.
+TEST(SandboxedHelper, AWholeReplyNeedNotWaitForTheHelperToEnd) {
+  SwitchedHelper h("--test-linger");
+  const int file = ::open(QFile::encodeName(h.picture).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(file, 0);
+  HelperLimits limits;
+  limits.timeoutMs = 3000;
+  QElapsedTimer clock;
+  clock.start();
+  const LoadResult r =
+      runHelper(QDir(h.dir.path()).filePath(QLatin1String(kPictureHelper)), file, 1.0, limits);
+  const qint64 took = clock.elapsed();
+  ::close(file);
+  ASSERT_TRUE(r.picture.has_value()) << r.error.toStdString();
+  EXPECT_EQ(r.picture->natural, QSize(20, 10));
+  EXPECT_LT(took, limits.timeoutMs);
+  const pid_t pid = h.pid();
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(::kill(pid, 0), 0) << "the helper lingers still";
+  // Stopped at the deadline and reaped: no such process any more.
+  QDeadlineTimer gone(limits.timeoutMs + 5000);
+  while (::kill(pid, 0) == 0 && !gone.hasExpired())
+    QThread::msleep(20);
+  EXPECT_NE(::kill(pid, 0), 0);
 }
 
 } // namespace
