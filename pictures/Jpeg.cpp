@@ -72,12 +72,14 @@ void onMessage(j_common_ptr cinfo, int level) {
   if (level >= 0) return;
   ++cinfo->err->num_warnings;
   // The data has ended when the file does, or when the scan runs into a marker that no restart
-  // can follow (the end of the image, say): from then on libjpeg decodes nothing but zeros.
+  // can follow (the end of the image, say, or any restart marker in a picture without restart
+  // intervals): from then on libjpeg decodes nothing but zeros.
   const int code = cinfo->err->msg_code;
   bool ended = code == JWRN_JPEG_EOF;
   if (code == JWRN_HIT_MARKER && cinfo->is_decompressor) {
-    const int marker = reinterpret_cast<j_decompress_ptr>(cinfo)->unread_marker;
-    ended = marker < int(JPEG_RST0) || marker > int(JPEG_RST0) + 7;
+    const auto *d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const int marker = d->unread_marker;
+    ended = marker < int(JPEG_RST0) || marker > int(JPEG_RST0) + 7 || d->restart_interval == 0;
   }
   if (ended) reinterpret_cast<ErrorManager *>(cinfo->err)->sawEnd = true;
 }
@@ -331,14 +333,38 @@ int exifOrientation(const unsigned char *data, std::size_t size) {
 
 namespace {
 
-// Everything after the header: checks, scale, decoding, orientation, scaling.
-JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts) {
+// Sequential Huffman-coded data takes at least two bits a block (the shortest codes for its DC
+// difference and its end of block): a file that cannot hold that is refused before a row is
+// decoded (754 bytes announcing 16400 by 15624 pixels, say, whose decoding from nothing took a
+// quarter of a second). Progressive and arithmetic coding can code a block in less.
+QString moreThanTheDataHolds(const jpeg_decompress_struct &c, std::int64_t dataBytes) {
+  if (dataBytes < 0 || c.progressive_mode || c.arith_code) return {};
+  std::int64_t blocks = 0;
+  for (int i = 0; i < c.num_components; ++i)
+    blocks += std::int64_t{c.comp_info[i].width_in_blocks} * c.comp_info[i].height_in_blocks;
+  const std::int64_t need = (blocks * 2 + 7) / 8;
+  if (need <= dataBytes) return {};
+  return QStringLiteral("The JPEG picture is damaged: its header announces %1 by %2 pixels, which "
+                        "need at least %3 bytes of coded data, but the file holds %4.")
+      .arg(c.image_width)
+      .arg(c.image_height)
+      .arg(need)
+      .arg(dataBytes);
+}
+
+// Everything after the header: checks, scale, decoding, orientation, scaling. `dataBytes` is the
+// size of the whole JPEG data, or -1 where it cannot be told.
+JpegResult decodeAfterHeader(Session *s, const JpegOptions &opts, std::int64_t dataBytes) {
   JpegResult result;
   const unsigned storedW = s->cinfo.image_width;
   const unsigned storedH = s->cinfo.image_height;
   const std::int64_t pixels = std::int64_t{storedW} * storedH;
   if (pixels > opts.maxPixels) {
     result.error = tooManyPixels(storedW, storedH, opts.maxPixels);
+    return result;
+  }
+  if (const QString error = moreThanTheDataHolds(s->cinfo, dataBytes); !error.isEmpty()) {
+    result.error = error;
     return result;
   }
   const int orientation = opts.applyExifOrientation ? savedOrientation(s) : 1;
@@ -406,15 +432,23 @@ JpegResult decodeJpeg(const QByteArray &bytes, JpegOptions opts) {
   const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
   if (!readHeader(s, data, static_cast<unsigned long>(bytes.size()), nullptr, opts.maxMemory))
     return {QImage(), failure(s), QSize()};
-  return decodeAfterHeader(s, opts);
+  return decodeAfterHeader(s, opts, bytes.size());
 }
 
 JpegResult decodeJpegFile(std::FILE *file, JpegOptions opts) {
   if (!file) return {QImage(), QStringLiteral("The JPEG file cannot be read."), QSize()};
+  // The data runs from here to the end of the file.
+  std::int64_t dataBytes = -1;
+  if (const long here = std::ftell(file); here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+    const long end = std::ftell(file);
+    if (std::fseek(file, here, SEEK_SET) != 0)
+      return {QImage(), QStringLiteral("The JPEG file cannot be read."), QSize()};
+    if (end >= here) dataBytes = end - here;
+  }
   SessionGuard guard(opts.maxScans, &opts.stop);
   Session *s = guard.get();
   if (!readHeader(s, nullptr, 0, file, opts.maxMemory)) return {QImage(), failure(s), QSize()};
-  return decodeAfterHeader(s, opts);
+  return decodeAfterHeader(s, opts, dataBytes);
 }
 
 } // namespace tintwell::pictures

@@ -149,6 +149,18 @@ QByteArray jpeg(int w, int h) {
   return fixtures::encodeJpeg(recipe);
 }
 
+// A small baseline JPEG whose frame header announces w by h pixels: its coded data covers the
+// first few blocks only.
+QByteArray jpegAnnouncing(int w, int h) {
+  QByteArray bytes = jpeg(16, 16);
+  const qsizetype frame = bytes.indexOf("\xff\xc0");
+  bytes[frame + 5] = char(h >> 8);
+  bytes[frame + 6] = char(h & 0xff);
+  bytes[frame + 7] = char(w >> 8);
+  bytes[frame + 8] = char(w & 0xff);
+  return bytes;
+}
+
 // A placeable WMF whose frame is 1000 by 500 units at 1000 units an inch (96 by 48 pixels); it
 // fills its left and right quarters with orange and draws nothing in between. With a frame
 // given, its bounding box is that many units at 96 units an inch (the frame in pixels).
@@ -375,6 +387,26 @@ INSTANTIATE_TEST_SUITE_P(
                  1.0,
                  {1000, 3},
                  {150, 0},
+                 PictureKind::Jpeg,
+                 {}},
+        // Every block takes at least two bits: a file of a few hundred bytes cannot code
+        // 16400 by 15624 pixels (decoding them from nothing took a quarter of a second).
+        LoadCase{"BaselineJpegAnnouncingMoreThanTheFileHolds",
+                 [] { return jpegAnnouncing(16400, 15624); },
+                 "huge.jpg",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "announces 16400 by 15624 pixels, which need at least"},
+        // One whose bytes could code it is cut short, not refused: it shows what it holds.
+        LoadCase{"BaselineJpegCutShortShowsWhatItHolds",
+                 [] { return jpegAnnouncing(64, 48); },
+                 "short.jpg",
+                 1.0,
+                 {64, 48},
+                 {64, 48},
                  PictureKind::Jpeg,
                  {}},
         LoadCase{"WrongExtensionIsSniffed",
