@@ -123,7 +123,10 @@ QString readTiles(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std::
   for (std::int64_t y = 0; y < ht; y += th)
     for (std::int64_t x = 0; x < w; x += tw) {
       if (stop.stop_requested()) return {};
-      if (!TIFFReadRGBATile(tif, std::uint32_t(x), std::uint32_t(y), raster.data()))
+      // A tile that cannot be decoded ends the picture: without stopping on it libtiff would
+      // go on to give blank tiles from nothing, as many as the header announces.
+      h.message[0] = '\0';
+      if (!TIFFReadRGBATileExt(tif, std::uint32_t(x), std::uint32_t(y), raster.data(), 1))
         return tiffFailure(h);
       addRaster(scaler, raster.data(), tw, y, th, x, std::min<std::int64_t>(tw, w - x), row);
     }
@@ -184,7 +187,15 @@ QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std:
   std::vector<QRgb> row(static_cast<std::size_t>(w));
   for (std::int64_t y = 0; y < ht; y += rows) {
     if (stop.stop_requested()) return {};
-    if (!TIFFReadRGBAStrip(tif, std::uint32_t(y), raster.data())) return tiffFailure(h);
+    // A strip that cannot be decoded ends the data: the rows before it show, the rest is grey
+    // (as a JPEG cut short); without stopping on it libtiff would decode blank rows from nothing,
+    // as many as the header announces. A picture whose first strip fails is refused.
+    h.message[0] = '\0'; // the reason is the first error of the failing read
+    if (!TIFFReadRGBAStripExt(tif, std::uint32_t(y), raster.data(), 1)) {
+      if (y == 0) return tiffFailure(h);
+      scaler.addRows(int(y), int(ht), qRgb(128, 128, 128));
+      return {};
+    }
     addRaster(scaler, raster.data(), w, y, std::min(rows, ht - y), 0, w, row);
   }
   return {};

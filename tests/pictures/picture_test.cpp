@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
+#include <tiffio.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -158,6 +159,41 @@ QByteArray jpegAnnouncing(int w, int h) {
   bytes[frame + 6] = char(h & 0xff);
   bytes[frame + 7] = char(w >> 8);
   bytes[frame + 8] = char(w & 0xff);
+  return bytes;
+}
+
+// A 64 by 128 red TIFF in LZW strips of eight rows, whose strips from the ninth on hold bytes no
+// LZW decoder accepts.
+QByteArray tiffWithBrokenLowerStrips() {
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("strips.tif")));
+  TIFF *tif = TIFFOpen(path.constData(), "w");
+  if (!tif) return {};
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 64);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 128);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+  std::vector<unsigned char> row(64 * 3);
+  for (std::size_t x = 0; x < 64; ++x)
+    row[3 * x] = 255;
+  for (std::uint32_t y = 0; y < 128; ++y)
+    TIFFWriteScanline(tif, row.data(), y, 0);
+  TIFFClose(tif);
+  QFile f(QString::fromLocal8Bit(path));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QByteArray bytes = f.readAll();
+  // Spoil the ninth strip and those after it.
+  tif = TIFFOpen(path.constData(), "r");
+  if (!tif) return {};
+  for (std::uint32_t strip = 8; strip < TIFFNumberOfStrips(tif); ++strip)
+    bytes.replace(qsizetype(TIFFGetStrileOffset(tif, strip)),
+                  qsizetype(TIFFGetStrileByteCount(tif, strip)),
+                  QByteArray(qsizetype(TIFFGetStrileByteCount(tif, strip)), char(0xff)));
+  TIFFClose(tif);
   return bytes;
 }
 
@@ -502,6 +538,35 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "announces 255 by 63490 pixels, which need 2031680 bytes of pixel data, but the "
                  "file holds 183"},
+        // 194 bytes announcing 48 by 49696 pixels in one strip of an unknown compression:
+        // the strip cannot be decoded, so nothing is (libtiff would give blank rows).
+        LoadCase{"TiffWhoseStripCannotBeDecoded",
+                 [] {
+                   return QByteArray::fromHex(
+                       "49492a0018000000b55edb6e6d5eaaaefc1eaa8efc4ea91e0d0000010300010000003000"
+                       "0000010103000100000020c2000002010300010000000100000003010300010000000000"
+                       "000000000000000000000100000006010300010000000000000011010400010000000800"
+                       "00001601040001000000000020081701040001000000100000001a010500010001050001"
+                       "000000c20000001c01030001000000010000002801030001000000020000000000000060"
+                       "0000000100006000000001000000");
+                 },
+                 "scheme0.tif",
+                 1.0,
+                 {},
+                 {},
+                 {},
+                 {},
+                 "Compression scheme 0 strip decoding is not implemented"},
+        // A strip that cannot be decoded ends the data: the rows before it show, the rest is
+        // mid-grey.
+        LoadCase{"TiffWithBrokenLowerStripsShowsTheRowsBefore",
+                 tiffWithBrokenLowerStrips,
+                 "broken.tif",
+                 1.0,
+                 {64, 128},
+                 {64, 128},
+                 PictureKind::Other,
+                 {{{30, 5}, qRgb(255, 0, 0), 255}, {{30, 125}, qRgb(128, 128, 128), 255}}},
         LoadCase{"BitmapAtThePixelCapIsReadNotRefusedForSize",
                  [] { return bitmapClaiming(40000, 25000); },
                  "atcap.bmp",
