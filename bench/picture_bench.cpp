@@ -29,6 +29,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,9 @@ long statusKb(const char *field) {
 int measureOnce(const char *variant, const std::string &path) {
   const long before = statusKb("VmRSS");
   const QImage shown = variantNamed(variant)(path);
+  // The helper is reaped in the background once its reply is whole; its peak counts once it is.
+  while (wait(nullptr) > 0 || errno == EINTR) {
+  }
   rusage children{};
   getrusage(RUSAGE_CHILDREN, &children);
   std::printf("%ld %ld\n", statusKb("VmHWM") - before, children.ru_maxrss);
