@@ -40,7 +40,7 @@ tar -C "$top" --exclude=./build -cf - . | tar -C "$staging" -xf -
     mkdir -p "$(dirname "$root/src/$f")"
     rm -f "$root/src/$f"
     cp -P "$staging/$f" "$root/src/$f"
-    [ -x "$staging/$f" ] && chmod +x "$root/src/$f"
+    if [ -x "$staging/$f" ]; then chmod +x "$root/src/$f"; fi
   fi
 done
 rm -rf "$staging"
