@@ -1101,6 +1101,14 @@ ColourReading readColour(std::string_view text) {
   return {ReadColour{r.rgb, std::clamp(orZero(c->alpha), 0.0, 1.0), r.mapped}, {}};
 }
 
+Rgb shownOver(const ReadColour &c, Rgb back) noexcept {
+  const double a = std::clamp(c.alpha, 0.0, 1.0);
+  const auto mix = [a](std::uint8_t front, std::uint8_t behind) {
+    return static_cast<std::uint8_t>(std::lround(front * a + behind * (1 - a)));
+  };
+  return {mix(c.rgb.r, back.r), mix(c.rgb.g, back.g), mix(c.rgb.b, back.b)};
+}
+
 std::optional<Rgb> parseColour(std::string_view text) {
   const ColourReading r = readColour(text);
   if (!r.colour || r.colour->alpha < 1) return std::nullopt;

@@ -45,6 +45,10 @@ struct ColourReading {
 // gamut mapped (see toSrgb8 in ColourSpace.h), then rounded to 8 bits.
 ColourReading readColour(std::string_view text);
 
+// What a colour with alpha shows as over `back`, as a browser blends it:
+// each 8-bit channel mixed by alpha, rounded to nearest.
+Rgb shownOver(const ReadColour &c, Rgb back) noexcept;
+
 // readColour() for an opaque colour: nothing where alpha is below 1 or for
 // any refusal.
 std::optional<Rgb> parseColour(std::string_view text);

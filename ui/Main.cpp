@@ -1056,19 +1056,49 @@ void TMainForm::PasteColourClick(QObject *sender) {
   const Slot slot = kSlots[static_cast<std::size_t>(it - pasteColourActions.begin())];
 
   const QString text = desktop_->clipboardText();
-  const auto colour = parseColour(text.toStdString());
-  if (!colour) {
-    const QString held = text.trimmed().isEmpty()
-                             ? tr("It holds no text.")
-                             : tr("It holds \u201c%1\u201d.").arg(shownText(text));
-    desktop_->showError(
-        this, tr("Paste Colour"),
-        tr("The clipboard does not hold a colour.\n%1\n\nPaste colour takes %2.")
-            .arg(held, QString::fromLatin1(kColourForms.data(),
-                                           static_cast<qsizetype>(kColourForms.size()))));
+  const ColourReading read = readColour(text.toStdString());
+  const QString held = text.trimmed().isEmpty()
+                           ? tr("It holds no text.")
+                           : tr("It holds \u201c%1\u201d.").arg(shownText(text));
+  if (!read.colour) {
+    const QString why = read.refusal == ColourRefusal::CurrentColour
+                            ? tr("\ncurrentcolor is the colour of the element it is used on.")
+                        : read.refusal == ColourRefusal::SystemColour
+                            ? tr("\nA system colour is whatever the reader's system makes it.")
+                        : read.refusal == ColourRefusal::NeedsDocument
+                            ? tr("\nIt needs a page around it to become a colour.")
+                            : QString();
+    desktop_->showError(this, tr("Paste Colour"),
+                        tr("The clipboard does not hold a colour.\n%1%2\n\nPaste colour takes %3.")
+                            .arg(held, why,
+                                 QString::fromLatin1(kColourForms.data(),
+                                                     static_cast<qsizetype>(kColourForms.size()))));
     return;
   }
-  model_.setColour(slot, *colour);
+  const ReadColour &c = *read.colour;
+  const QString alpha = QString::number(c.alpha, 'g', 3);
+  if (c.alpha < 1 && slot == Slot::Back) {
+    desktop_->showError(this, tr("Paste Colour"),
+                        tr("Back cannot be see-through.\n%1 Its alpha is %2.\n\nPaste an "
+                           "opaque colour for Back.")
+                            .arg(held, alpha));
+    return;
+  }
+  QStringList notes;
+  const QString found = shownText(text);
+  if (c.mapped)
+    notes << tr("%1 is outside the sRGB gamut; mapped to #%2.")
+                 .arg(found, QString::fromLatin1(webColour(c.rgb)));
+  Rgb colour = c.rgb;
+  if (c.alpha < 1) {
+    const Rgb back = model_.page().colours[Slot::Back];
+    colour = shownOver(c, back);
+    notes << tr("%1 has alpha %2: laid over Back (#%3) as a browser shows it, #%4.")
+                 .arg(found, alpha, QString::fromLatin1(webColour(back)),
+                      QString::fromLatin1(webColour(colour)));
+  }
+  model_.setColour(slot, colour);
+  if (!notes.isEmpty()) desktop_->showNotice(this, tr("Paste Colour"), notes.join(u'\n'));
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {

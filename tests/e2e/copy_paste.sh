@@ -137,9 +137,9 @@ paste)
   send_and_expect "Link pasted" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
 
   step "a text that is no colour"
-  put_on_clipboard "hsl(0 100% 50%)"
+  put_on_clipboard "var(--brand)"
   menu_keys "$(pick_x T)" "$(pick_y T)" Down Return
-  wait_until window_shown "Paste Colour" || fail "no \"Paste Colour\" message for hsl()"
+  wait_until window_shown "Paste Colour" || fail "no \"Paste Colour\" message for var()"
   screenshot "$out/paste-colour-message-$SYSTEM.png" || true
   wait_until has_focus "Paste Colour" || fail "the message does not have the focus"
   keys Return

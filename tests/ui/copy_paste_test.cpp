@@ -89,6 +89,9 @@ private slots:
   void copyAsReportsAClipboardItCannotUse();
   void pasteColour_data();
   void pasteColour();
+  void pasteColourTellsWhatItDid_data();
+  void pasteColourTellsWhatItDid();
+  void pasteColourRefusesAlphaForBack();
   void pasteColourRefuses_data();
   void pasteColourRefuses();
   void fieldMenuOffersItsColour_data();
@@ -170,6 +173,16 @@ void CopyPasteTest::pasteColour_data() {
   QTest::newRow("a field of Link, the field's menu") << "LEdG"
                                                      << "rgb(1, 2, 3)"
                                                      << "255 255 255 0 0 0 1 2 3 0 255 0 0 0 255";
+  QTest::newRow("Link, oklch") << "ColorPicButtonLink"
+                               << "oklch(0.62 0.19 259.5)"
+                               << "255 255 255 0 0 0 56 129 246 0 255 0 0 0 255";
+  QTest::newRow("Text, modern hsl") << "ColorPicButtonText"
+                                    << "hsl(120 50% 50%)"
+                                    << "255 255 255 64 191 64 255 0 0 0 255 0 0 0 255";
+  QTest::newRow("VLink, color-mix of relative colours")
+      << "ColorPicButtonVLink"
+      << "color-mix(in srgb, rgb(from red r g 255), blue)"
+      << "255 255 255 0 0 0 255 0 0 128 0 255 0 0 255";
   QTest::newRow("the preview's background is Back, #rgb")
       << "Panel"
       << "  #abc "
@@ -212,13 +225,70 @@ void CopyPasteTest::pasteColour() {
   QCOMPARE(w.form->ColorDialog1().currentColor(), QColor(Qt::black));
 }
 
+// A colour outside sRGB, or one with alpha, is pasted as it shows, and the
+// user is told how.
+void CopyPasteTest::pasteColourTellsWhatItDid_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("mapped into sRGB")
+      << "ColorPicButtonLink"
+      << "oklch(0.7 0.3 30)"
+      << "255 255 255 0 0 0 255 88 67 0 255 0 0 0 255"
+      << "oklch(0.7 0.3 30) is outside the sRGB gamut; mapped to #FF5843.";
+  QTest::newRow("alpha over Back") << "ColorPicButtonText"
+                                   << "rgb(0 0 255 / 50%)"
+                                   << "255 255 255 128 128 255 255 0 0 0 255 0 0 0 255"
+                                   << "rgb(0 0 255 / 50%) has alpha 0.5: laid over Back "
+                                      "(#FFFFFF) as a browser shows it, #8080FF.";
+  QTest::newRow("both") << "ColorPicButtonALink"
+                        << "color(display-p3 1 0 0 / 0.25)"
+                        << "255 255 255 0 0 0 255 0 0 0 255 0 255 194 194"
+                        << "color(display-p3 1 0 0 / 0.25) is outside the sRGB gamut; mapped to "
+                           "#FF0B0C.\ncolor(display-p3 1 0 0 / 0.25) has alpha 0.25: laid over "
+                           "Back (#FFFFFF) as a browser shows it, #FFC2C2.";
+}
+
+void CopyPasteTest::pasteColourTellsWhatItDid() {
+  QFETCH(QString, target);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, values);
+  QFETCH(QString, notice);
+  Window w;
+  QGuiApplication::clipboard()->setText(clipboard);
+  chooseFromContextMenu(w.get(target.toLatin1()), {QStringLiteral("Paste colour")});
+  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(w.sliderValues(), values);
+  QCOMPARE(w.desktop->notices.size(), 1);
+  QCOMPARE(w.desktop->notices[0].caption, QStringLiteral("Paste Colour"));
+  QCOMPARE(w.desktop->notices[0].text, notice);
+  // One step, which Undo takes back.
+  w.form->model().undo();
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+// Back is what everything lies on: it cannot be see-through.
+void CopyPasteTest::pasteColourRefusesAlphaForBack() {
+  Window w;
+  QGuiApplication::clipboard()->setText(QStringLiteral("#00000080"));
+  chooseFromContextMenu(w.form->pickButtons[0], {QStringLiteral("Paste colour")});
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QCOMPARE(w.desktop->messages[0].text,
+           QStringLiteral("Back cannot be see-through.\nIt holds \u201c#00000080\u201d. Its alpha "
+                          "is 0.502.\n\nPaste an opaque colour for Back."));
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
 void CopyPasteTest::pasteColourRefuses_data() {
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("shown"); // how the message quotes it
-  QTest::newRow("another notation") << "hsl(0 100% 50%)"
-                                    << "\u201chsl(0 100% 50%)\u201d";
-  QTest::newRow("alpha") << "#FF000080"
-                         << "\u201c#FF000080\u201d";
+  QTest::newRow("currentcolor, and why") << "currentColor"
+                                         << "\u201ccurrentColor\u201d.\ncurrentcolor is the colour";
+  QTest::newRow("a custom property") << "var(--brand)"
+                                     << "\u201cvar(--brand)\u201d.\nIt needs a page around it";
+  QTest::newRow("a system colour") << "LinkText"
+                                   << "\u201cLinkText\u201d.\nA system colour";
   QTest::newRow("a declaration") << "color: red;"
                                  << "\u201ccolor: red;\u201d";
   QTest::newRow("markup stays text") << "<b>red</b>"
