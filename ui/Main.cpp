@@ -7,6 +7,7 @@
 #include "MainLayout.h"
 #include "Output.h"
 #include "PageFace.h"
+#include "PageText.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "PictureLoader.h"
@@ -558,6 +559,9 @@ void TMainForm::connectMenus() {
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, [this, a] { CopyAsClick(a); });
   }
+  PastePageColoursAction = new QAction(tr("Paste page colours"), this);
+  PastePageColoursAction->setObjectName(QStringLiteral("PastePageColours"));
+  connect(PastePageColoursAction, &QAction::triggered, this, [this] { PastePageColoursClick(); });
   // The tag field keeps its own menu (Copy, Select All) and gains Copy as.
   EditHTML->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(EditHTML, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
@@ -565,6 +569,7 @@ void TMainForm::connectMenus() {
     menu->setObjectName(QStringLiteral("EditHTMLMenu"));
     menu->addSeparator();
     menu->addMenu(CopyAsMenu);
+    menu->addAction(PastePageColoursAction);
     menu->exec(EditHTML->mapToGlobal(pos));
   });
   Button2->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -572,6 +577,7 @@ void TMainForm::connectMenus() {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("SendMenu"));
     menu.addMenu(CopyAsMenu);
+    menu.addAction(PastePageColoursAction);
     menu.exec(Button2->mapToGlobal(pos));
   });
 
@@ -1099,6 +1105,47 @@ void TMainForm::PasteColourClick(QObject *sender) {
   }
   model_.setColour(slot, colour);
   if (!notes.isEmpty()) desktop_->showNotice(this, tr("Paste Colour"), notes.join(u'\n'));
+}
+
+void TMainForm::PastePageColoursClick() {
+  const QString text = desktop_->clipboardText();
+  Page next = model_.page();
+  const PageColoursRead read = readPageColours(text.toStdString(), next.colours[Slot::Back]);
+  if (read.empty()) {
+    const QString held = text.trimmed().isEmpty()
+                             ? tr("It holds no text.")
+                             : tr("It holds \u201c%1\u201d.").arg(shownText(text));
+    desktop_->showError(this, tr("Paste Page Colours"),
+                        tr("The clipboard holds no page colours.\n%1\n\nPaste page colours "
+                           "reads a BODY tag, a style sheet that colours body and a:link, "
+                           "a:visited and a:active, and every text Send and Copy as give.")
+                            .arg(held));
+    return;
+  }
+  QStringList found, kept, notes;
+  for (std::size_t i = 0; i < kSlots.size(); ++i) {
+    const QString name = QString::fromUtf8(slotName(kSlots[i]).data());
+    if (!read.colours[i]) {
+      kept << name;
+      continue;
+    }
+    next.colours[kSlots[i]] = *read.colours[i];
+    found << name;
+    if (read.mapped[i])
+      notes << tr("%1 was outside the sRGB gamut; mapped to #%2.")
+                   .arg(name, QString::fromLatin1(webColour(*read.colours[i])));
+    if (read.blended[i])
+      notes << tr("%1 had alpha: laid over Back as a browser shows it.").arg(name);
+  }
+  model_.change(next, "Paste page colours");
+  QString what =
+      tr("Found %1 in %2.")
+          .arg(found.join(QStringLiteral(", ")),
+               QString::fromLatin1(read.form.data(), static_cast<qsizetype>(read.form.size())));
+  if (!kept.isEmpty())
+    what += u'\n' + tr("Not found, so unchanged: %1.").arg(kept.join(QStringLiteral(", ")));
+  if (!notes.isEmpty()) what += u'\n' + notes.join(u'\n');
+  desktop_->showNotice(this, tr("Paste Page Colours"), what);
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {

@@ -92,6 +92,9 @@ private slots:
   void pasteColourTellsWhatItDid_data();
   void pasteColourTellsWhatItDid();
   void pasteColourRefusesAlphaForBack();
+  void pastePageColours_data();
+  void pastePageColours();
+  void pastePageColoursFindsNothing();
   void pasteColourRefuses_data();
   void pasteColourRefuses();
   void fieldMenuOffersItsColour_data();
@@ -140,7 +143,8 @@ void CopyPasteTest::tagFieldKeepsItsOwnMenu() {
   QVERIFY(std::any_of(offered[0].begin(), offered[0].end(),
                       [](const QString &t) { return t.startsWith(QLatin1String("&Copy")); }));
   const auto send = chooseFromContextMenu(w.form->Button2, {});
-  QCOMPARE(send, (QList<QStringList>{{kCopyAs}}));
+  QVERIFY(offered[0].contains(QStringLiteral("Paste page colours")));
+  QCOMPARE(send, (QList<QStringList>{{kCopyAs, QStringLiteral("Paste page colours")}}));
 }
 
 void CopyPasteTest::copyAsReportsAClipboardItCannotUse() {
@@ -278,6 +282,58 @@ void CopyPasteTest::pasteColourRefusesAlphaForBack() {
            QStringLiteral("Back cannot be see-through.\nIt holds \u201c#00000080\u201d. Its alpha "
                           "is 0.502.\n\nPaste an opaque colour for Back."));
   QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+void CopyPasteTest::pastePageColours_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("a BODY tag, from Send's menu")
+      << "Send"
+      << "<body bgcolor=black text=#ccc link=\"#6cf\">"
+      << "0 0 0 204 204 204 102 204 255 0 255 0 0 0 255"
+      << "Found Back, Text, Link in a BODY tag.\nNot found, so unchanged: VLink, ALink.";
+  QTest::newRow("CSS, from the tag field's menu")
+      << "Tag"
+      << "a:visited { color: oklch(0.7 0.3 30) } a:hover { color: rgb(0 0 0 / 50%) }"
+      << "255 255 255 0 0 0 255 0 0 255 88 67 128 128 128"
+      << "Found VLink, ALink in CSS.\nNot found, so unchanged: Back, Text, Link.\nVLink was "
+         "outside the sRGB gamut; mapped to #FF5843.\nALink had alpha: laid over Back as a "
+         "browser shows it.";
+}
+
+// The colours found replace theirs in one step; the others stay.
+void CopyPasteTest::pastePageColours() {
+  QFETCH(QString, from);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, values);
+  QFETCH(QString, notice);
+  Window w;
+  QGuiApplication::clipboard()->setText(clipboard);
+  QWidget *target =
+      from == QLatin1String("Send") ? static_cast<QWidget *>(w.form->Button2) : w.form->EditHTML;
+  chooseFromContextMenu(target, {QStringLiteral("Paste page colours")});
+  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(w.sliderValues(), values);
+  QCOMPARE(w.desktop->notices.size(), 1);
+  QCOMPARE(w.desktop->notices[0].caption, QStringLiteral("Paste Page Colours"));
+  QCOMPARE(w.desktop->notices[0].text, notice);
+  QCOMPARE(QString::fromUtf8(w.form->model().undoName().data()),
+           QStringLiteral("Paste page colours"));
+  w.form->model().undo();
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+void CopyPasteTest::pastePageColoursFindsNothing() {
+  Window w;
+  QGuiApplication::clipboard()->setText(QStringLiteral("p { color: red }"));
+  chooseFromContextMenu(w.form->Button2, {QStringLiteral("Paste page colours")});
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QVERIFY(w.desktop->messages[0].text.startsWith(QStringLiteral(
+      "The clipboard holds no page colours.\nIt holds \u201cp { color: red }\u201d.")));
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+  QVERIFY(!w.form->model().canUndo());
 }
 
 void CopyPasteTest::pasteColourRefuses_data() {
