@@ -552,9 +552,11 @@ void TMainForm::connectHandlers() {
 void TMainForm::connectMenus() {
   CopyAsMenu = new QMenu(tr("Copy as\u2026"), this);
   CopyAsMenu->setObjectName(QStringLiteral("CopyAsMenu"));
-  for (const auto &[name, text] : {std::pair{"CopyAsCss", tr("CSS")},
-                                   std::pair{"CopyAsCustomProperties", tr("CSS custom properties")},
-                                   std::pair{"CopyAsHexList", tr("Hex list")}}) {
+  for (const auto &[name, text] :
+       {std::pair{"CopyAsCss", tr("CSS")},
+        std::pair{"CopyAsCustomProperties", tr("CSS custom properties")},
+        std::pair{"CopyAsHexList", tr("Hex list")}, std::pair{"CopyAsCssOklch", tr("CSS (oklch)")},
+        std::pair{"CopyAsDesignTokens", tr("Design tokens (JSON)")}}) {
     QAction *a = CopyAsMenu->addAction(text);
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, [this, a] { CopyAsClick(a); });
@@ -1054,6 +1056,10 @@ void TMainForm::CopyAsClick(QObject *sender) {
     putOnClipboard(QString::fromLatin1(cssCustomProperties(p)));
   else if (name == QLatin1String("CopyAsHexList"))
     putOnClipboard(QString::fromLatin1(hexList(p)));
+  else if (name == QLatin1String("CopyAsCssOklch"))
+    putOnClipboard(QString::fromLatin1(cssOklchProperties(p)));
+  else if (name == QLatin1String("CopyAsDesignTokens"))
+    putOnClipboard(QString::fromLatin1(designTokens(p)));
 }
 
 void TMainForm::PasteColourClick(QObject *sender) {

@@ -111,8 +111,8 @@ TEST(ReadPageColours, EveryCopiedTextReadsBack) {
     Palette p;
     for (std::size_t i = 0; i < kChannelCount; ++i)
       p.setChannel(i, static_cast<std::uint8_t>(byte(random)));
-    for (const std::string &text :
-         {bodyTag(p), styleBlock(p), cssRules(p), cssCustomProperties(p), hexList(p)}) {
+    for (const std::string &text : {bodyTag(p), styleBlock(p), cssRules(p), cssCustomProperties(p),
+                                    hexList(p), cssOklchProperties(p), designTokens(p)}) {
       const PageColoursRead r = readPageColours(text, {});
       for (const Slot s : kSlots) {
         const auto &got = r.colours[static_cast<std::size_t>(s)];

@@ -111,6 +111,10 @@ void CopyPasteTest::copyAs_data() {
     QTest::addRow("%s: CSS custom properties", owner)
         << owner << "CSS custom properties" << QString::fromLatin1(cssCustomProperties(p));
     QTest::addRow("%s: Hex list", owner) << owner << "Hex list" << QString::fromLatin1(hexList(p));
+    QTest::addRow("%s: CSS (oklch)", owner)
+        << owner << "CSS (oklch)" << QString::fromLatin1(cssOklchProperties(p));
+    QTest::addRow("%s: Design tokens (JSON)", owner)
+        << owner << "Design tokens (JSON)" << QString::fromLatin1(designTokens(p));
   }
 }
 
@@ -127,7 +131,8 @@ void CopyPasteTest::copyAs() {
 
   QCOMPARE(offered.size(), 2);
   QVERIFY(offered[0].contains(kCopyAs));
-  QCOMPARE(offered[1], (QStringList{"CSS", "CSS custom properties", "Hex list"}));
+  QCOMPARE(offered[1], (QStringList{"CSS", "CSS custom properties", "Hex list", "CSS (oklch)",
+                                    "Design tokens (JSON)"}));
   QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   QVERIFY(w.desktop->messages.isEmpty());
   // Copying changes nothing else, whichever mode Send is in.
