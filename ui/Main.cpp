@@ -570,8 +570,8 @@ void TMainForm::connectMenus() {
     std::unique_ptr<QMenu> menu(EditHTML->createStandardContextMenu());
     menu->setObjectName(QStringLiteral("EditHTMLMenu"));
     menu->addSeparator();
-    menu->addMenu(CopyAsMenu);
     menu->addAction(PastePageColoursAction);
+    menu->addMenu(CopyAsMenu);
     menu->exec(EditHTML->mapToGlobal(pos));
   });
   Button2->setContextMenuPolicy(Qt::CustomContextMenu);
