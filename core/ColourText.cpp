@@ -507,7 +507,9 @@ private:
       const auto b = term();
       if (!b) return std::nullopt;
       if (op.kind == Tok::Slash) {
-        if (b->kind != Kind::Number) return std::nullopt;
+        // A quantity over one of its own kind is a plain number.
+        if (b->kind != Kind::Number && b->kind != a->kind) return std::nullopt;
+        if (b->kind != Kind::Number) a->kind = Kind::Number;
         a->v /= b->v;
       } else {
         if (a->kind != Kind::Number && b->kind != Kind::Number) return std::nullopt;
@@ -522,7 +524,10 @@ private:
     if (!a) return std::nullopt;
     for (;;) {
       // "+" and "-" need blanks around them; "1 -2" is two numbers.
-      if (peek().kind != Tok::Space) return a;
+      // (A closing bracket before may have taken the blank already.)
+      const bool blankBefore =
+          peek().kind == Tok::Space || (at_ > 0 && t_[at_ - 1].kind == Tok::Space);
+      if (!blankBefore) return a;
       const std::size_t mark = at_;
       skipSpace();
       const Token &op = peek();
