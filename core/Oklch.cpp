@@ -11,21 +11,7 @@ namespace {
 
 constexpr double kDegree = std::numbers::pi / 180.0;
 
-struct Linear {
-  double r, g, b;
-};
-
-// OKLab to linear sRGB, without clamping: components outside 0..1 mean that
-// sRGB cannot show the colour.
-Linear linearFromOklab(const Oklab &lab) noexcept {
-  const double l_ = lab.l + 0.3963377774 * lab.a + 0.2158037573 * lab.b;
-  const double m_ = lab.l - 0.1055613458 * lab.a - 0.0638541728 * lab.b;
-  const double s_ = lab.l - 0.0894841775 * lab.a - 1.2914855480 * lab.b;
-  const double l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
-  return {4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
-          -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
-          -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s};
-}
+using Linear = LinearRgb;
 
 bool inGamut(const Linear &c) noexcept {
   constexpr double eps = 1e-9;
@@ -39,8 +25,23 @@ Oklab labOf(double l, double c, double h) noexcept {
 
 } // namespace
 
+// Components outside 0..1 mean that sRGB cannot show the colour.
+LinearRgb linearFromOklab(Oklab lab) noexcept {
+  const double l_ = lab.l + 0.3963377774 * lab.a + 0.2158037573 * lab.b;
+  const double m_ = lab.l - 0.1055613458 * lab.a - 0.0638541728 * lab.b;
+  const double s_ = lab.l - 0.0894841775 * lab.a - 1.2914855480 * lab.b;
+  const double l = l_ * l_ * l_, m = m_ * m_ * m_, s = s_ * s_ * s_;
+  return {4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+          -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+          -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s};
+}
+
 Oklab toOklab(Rgb c) noexcept {
-  const double r = linearFromSrgb(c.r), g = linearFromSrgb(c.g), b = linearFromSrgb(c.b);
+  return oklabFromLinear({linearFromSrgb(c.r), linearFromSrgb(c.g), linearFromSrgb(c.b)});
+}
+
+Oklab oklabFromLinear(LinearRgb c) noexcept {
+  const double r = c.r, g = c.g, b = c.b;
   const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
   const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
   const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);

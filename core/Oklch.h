@@ -22,7 +22,17 @@ struct Oklch {
   double h = 0; // hue angle in degrees, 0 <= h < 360; meaningless when c is 0
 };
 
+// Linear light sRGB, unclamped: components outside 0..1 are colours sRGB
+// cannot show.
+struct LinearRgb {
+  double r = 0;
+  double g = 0;
+  double b = 0;
+};
+
 Oklab toOklab(Rgb c) noexcept;
+Oklab oklabFromLinear(LinearRgb c) noexcept;
+LinearRgb linearFromOklab(Oklab lab) noexcept;
 Oklch toOklch(Rgb c) noexcept;
 
 // The sRGB colour of lightness l and hue h with chroma c, or, where sRGB has

@@ -1,6 +1,10 @@
 #include "Output.h"
 
+#include "Oklch.h"
+
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace tintwell {
 
@@ -61,13 +65,42 @@ std::string cssRules(const Palette &p) {
   return s;
 }
 
+namespace {
+
+constexpr std::array<const char *, 5> kNames{"back", "text", "link", "vlink", "alink"};
+
+// A number with `decimals` fixed decimals, whatever the locale.
+std::string fixed(double v, int decimals) {
+  std::array<char, 64> buf{};
+  const auto end =
+      std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals).ptr;
+  return std::string(buf.data(), end);
+}
+
+// Up to four decimals, trailing zeros dropped: 1, 0.5, 0.502.
+std::string shortNumber(double v) {
+  std::string s = fixed(v, 4);
+  while (s.back() == '0')
+    s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string lowerWebColour(Rgb c) {
+  std::string s = webColour(c);
+  for (char &ch : s)
+    if (ch >= 'A' && ch <= 'F') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
+} // namespace
+
 std::string cssCustomProperties(const Palette &p) {
-  constexpr std::array<const char *, 5> names{"back", "text", "link", "vlink", "alink"};
   std::string s;
   s.reserve(kCssCustomPropertiesLength);
   s += ":root {\n";
   for (const Slot slot : kSlots)
-    s += std::string("  --page-") + names[static_cast<std::size_t>(slot)] + ": #" +
+    s += std::string("  --page-") + kNames[static_cast<std::size_t>(slot)] + ": #" +
          webColour(p[slot]) + ";\n";
   s += "}\n";
   return s;
@@ -78,6 +111,41 @@ std::string hexList(const Palette &p) {
   s.reserve(kHexListLength);
   for (const Slot slot : kSlots)
     s += std::string(slotName(slot)) + " #" + webColour(p[slot]) + "\n";
+  return s;
+}
+
+} // namespace tintwell
+
+namespace tintwell {
+
+std::string cssOklchProperties(const Palette &p) {
+  std::string s = ":root {\n";
+  for (const Slot slot : kSlots) {
+    const Oklch c = toOklch(p[slot]);
+    // A grey's hue means nothing: 0.
+    const double hue = c.c < 0.000005 ? 0.0 : c.h;
+    s += std::string("  --page-") + kNames[static_cast<std::size_t>(slot)] + ": oklch(" +
+         fixed(c.l * 100, 3) + "% " + fixed(c.c, 5) + " " + fixed(hue, 3) + ");\n";
+  }
+  s += "}\n";
+  return s;
+}
+
+std::string designTokens(const Palette &p) {
+  std::string s = "{\n  \"page\": {\n";
+  for (const Slot slot : kSlots) {
+    const Rgb c = p[slot];
+    s += std::string("    \"") + kNames[static_cast<std::size_t>(slot)] + "\": {\n";
+    s += "      \"$type\": \"color\",\n";
+    s += "      \"$value\": {\n";
+    s += "        \"colorSpace\": \"srgb\",\n";
+    s += "        \"components\": [" + shortNumber(c.r / 255.0) + ", " + shortNumber(c.g / 255.0) +
+         ", " + shortNumber(c.b / 255.0) + "],\n";
+    s += "        \"hex\": \"#" + lowerWebColour(c) + "\"\n";
+    s += "      }\n";
+    s += slot == Slot::ALink ? "    }\n" : "    },\n";
+  }
+  s += "  }\n}\n";
   return s;
 }
 

@@ -47,6 +47,22 @@ std::string cssCustomProperties(const Palette &p);
 // Five lines, always 67 characters.
 std::string hexList(const Palette &p);
 
+// The custom properties of cssCustomProperties() written as oklch(), for
+// design tools that work in OKLCH. Lightness is a percentage with three
+// decimals, chroma has five and hue three: enough for every 8-bit colour to
+// read back as itself.
+//   :root {
+//     --page-back: oklch(100.000% 0.00000 0.000);
+//     ...
+//   }
+std::string cssOklchProperties(const Palette &p);
+
+// The five colours as a W3C design tokens group (DTCG format 2025.10): one
+// colour token a slot, named like the custom properties (page.back ...
+// page.alink), its components 0..1 with up to four decimals and its hex
+// lower case. Two-space indents, LF line ends.
+std::string designTokens(const Palette &p);
+
 inline constexpr std::size_t kCssRulesLength = 166;
 inline constexpr std::size_t kCssCustomPropertiesLength = 132;
 inline constexpr std::size_t kHexListLength = 67;

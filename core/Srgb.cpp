@@ -13,8 +13,7 @@ double linearFromSrgb(std::uint8_t v) noexcept {
   static const std::array<double, 256> table = [] {
     std::array<double, 256> t{};
     for (std::size_t i = 0; i < t.size(); ++i) {
-      const double c = static_cast<double>(i) / 255.0;
-      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+      t[i] = srgbDecode(static_cast<double>(i) / 255.0);
     }
     return t;
   }();
@@ -24,8 +23,19 @@ double linearFromSrgb(std::uint8_t v) noexcept {
 std::uint8_t srgbFromLinear(double v) noexcept {
   if (!(v > 0.0)) return 0; // also NaN
   if (v >= 1.0) return 255;
-  const double c = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-  return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255.0));
+  return static_cast<std::uint8_t>(std::lround(std::clamp(srgbEncode(v), 0.0, 1.0) * 255.0));
+}
+
+double srgbDecode(double encoded) noexcept {
+  const double a = std::abs(encoded);
+  const double v = a <= 0.04045 ? a / 12.92 : std::pow((a + 0.055) / 1.055, 2.4);
+  return std::copysign(v, encoded);
+}
+
+double srgbEncode(double linear) noexcept {
+  const double a = std::abs(linear);
+  const double v = a <= 0.0031308 ? a * 12.92 : 1.055 * std::pow(a, 1.0 / 2.4) - 0.055;
+  return std::copysign(v, linear);
 }
 
 double relativeLuminance(Rgb c) noexcept {

@@ -15,6 +15,11 @@ double linearFromSrgb(std::uint8_t v) noexcept;
 // A linear light value back to an 8-bit sRGB channel: clamped into 0..1, rounded to nearest.
 std::uint8_t srgbFromLinear(double v) noexcept;
 
+// The curve on any value, 0..1 and beyond: negative values mirror positive
+// ones, as colours outside sRGB need.
+double srgbDecode(double encoded) noexcept; // encoded 0..1 to linear light
+double srgbEncode(double linear) noexcept;  // linear light to encoded 0..1
+
 // Relative luminance of an 8-bit sRGB colour, 0.0 (black) to 1.0 (white):
 // the Rec. 709 weights of the linear channels, as WCAG 2.x defines it.
 double relativeLuminance(Rgb c) noexcept;

@@ -29,6 +29,7 @@ test_pkgs=(
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
   sway wtype wl-clipboard grim jq clipman libwayland-dev libwayland-bin
   dbus-daemon
+  chromium
   desktop-file-utils appstream
   clang libclang-rt-dev
 )

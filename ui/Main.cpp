@@ -7,6 +7,7 @@
 #include "MainLayout.h"
 #include "Output.h"
 #include "PageFace.h"
+#include "PageText.h"
 #include "Picture.h"
 #include "PictureDialog.h"
 #include "PictureLoader.h"
@@ -551,19 +552,25 @@ void TMainForm::connectHandlers() {
 void TMainForm::connectMenus() {
   CopyAsMenu = new QMenu(tr("Copy as\u2026"), this);
   CopyAsMenu->setObjectName(QStringLiteral("CopyAsMenu"));
-  for (const auto &[name, text] : {std::pair{"CopyAsCss", tr("CSS")},
-                                   std::pair{"CopyAsCustomProperties", tr("CSS custom properties")},
-                                   std::pair{"CopyAsHexList", tr("Hex list")}}) {
+  for (const auto &[name, text] :
+       {std::pair{"CopyAsCss", tr("CSS")},
+        std::pair{"CopyAsCustomProperties", tr("CSS custom properties")},
+        std::pair{"CopyAsHexList", tr("Hex list")}, std::pair{"CopyAsCssOklch", tr("CSS (oklch)")},
+        std::pair{"CopyAsDesignTokens", tr("Design tokens (JSON)")}}) {
     QAction *a = CopyAsMenu->addAction(text);
     a->setObjectName(QLatin1String(name));
     connect(a, &QAction::triggered, this, [this, a] { CopyAsClick(a); });
   }
+  PastePageColoursAction = new QAction(tr("Paste page colours"), this);
+  PastePageColoursAction->setObjectName(QStringLiteral("PastePageColours"));
+  connect(PastePageColoursAction, &QAction::triggered, this, [this] { PastePageColoursClick(); });
   // The tag field keeps its own menu (Copy, Select All) and gains Copy as.
   EditHTML->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(EditHTML, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
     std::unique_ptr<QMenu> menu(EditHTML->createStandardContextMenu());
     menu->setObjectName(QStringLiteral("EditHTMLMenu"));
     menu->addSeparator();
+    menu->addAction(PastePageColoursAction);
     menu->addMenu(CopyAsMenu);
     menu->exec(EditHTML->mapToGlobal(pos));
   });
@@ -572,6 +579,7 @@ void TMainForm::connectMenus() {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("SendMenu"));
     menu.addMenu(CopyAsMenu);
+    menu.addAction(PastePageColoursAction);
     menu.exec(Button2->mapToGlobal(pos));
   });
 
@@ -1052,6 +1060,10 @@ void TMainForm::CopyAsClick(QObject *sender) {
     putOnClipboard(QString::fromLatin1(cssCustomProperties(p)));
   else if (name == QLatin1String("CopyAsHexList"))
     putOnClipboard(QString::fromLatin1(hexList(p)));
+  else if (name == QLatin1String("CopyAsCssOklch"))
+    putOnClipboard(QString::fromLatin1(cssOklchProperties(p)));
+  else if (name == QLatin1String("CopyAsDesignTokens"))
+    putOnClipboard(QString::fromLatin1(designTokens(p)));
 }
 
 void TMainForm::PasteColourClick(QObject *sender) {
@@ -1060,19 +1072,90 @@ void TMainForm::PasteColourClick(QObject *sender) {
   const Slot slot = kSlots[static_cast<std::size_t>(it - pasteColourActions.begin())];
 
   const QString text = desktop_->clipboardText();
-  const auto colour = parseColour(text.toStdString());
-  if (!colour) {
+  const ColourReading read = readColour(text.toStdString());
+  const QString held = text.trimmed().isEmpty()
+                           ? tr("It holds no text.")
+                           : tr("It holds \u201c%1\u201d.").arg(shownText(text));
+  if (!read.colour) {
+    const QString why = read.refusal == ColourRefusal::CurrentColour
+                            ? tr("\ncurrentcolor is the colour of the element it is used on.")
+                        : read.refusal == ColourRefusal::SystemColour
+                            ? tr("\nA system colour is whatever the reader's system makes it.")
+                        : read.refusal == ColourRefusal::NeedsDocument
+                            ? tr("\nIt needs a page around it to become a colour.")
+                            : QString();
+    desktop_->showError(this, tr("Paste Colour"),
+                        tr("The clipboard does not hold a colour.\n%1%2\n\nPaste colour takes %3.")
+                            .arg(held, why,
+                                 QString::fromLatin1(kColourForms.data(),
+                                                     static_cast<qsizetype>(kColourForms.size()))));
+    return;
+  }
+  const ReadColour &c = *read.colour;
+  const QString alpha = QString::number(c.alpha, 'g', 3);
+  if (c.alpha < 1 && slot == Slot::Back) {
+    desktop_->showError(this, tr("Paste Colour"),
+                        tr("Back cannot be see-through.\n%1 Its alpha is %2.\n\nPaste an "
+                           "opaque colour for Back.")
+                            .arg(held, alpha));
+    return;
+  }
+  QStringList notes;
+  const QString found = shownText(text);
+  if (c.mapped)
+    notes << tr("%1 is outside the sRGB gamut; mapped to #%2.")
+                 .arg(found, QString::fromLatin1(webColour(c.rgb)));
+  Rgb colour = c.rgb;
+  if (c.alpha < 1) {
+    const Rgb back = model_.page().colours[Slot::Back];
+    colour = shownOver(c, back);
+    notes << tr("%1 has alpha %2: laid over Back (#%3) as a browser shows it, #%4.")
+                 .arg(found, alpha, QString::fromLatin1(webColour(back)),
+                      QString::fromLatin1(webColour(colour)));
+  }
+  model_.setColour(slot, colour);
+  if (!notes.isEmpty()) desktop_->showNotice(this, tr("Paste Colour"), notes.join(u'\n'));
+}
+
+void TMainForm::PastePageColoursClick() {
+  const QString text = desktop_->clipboardText();
+  Page next = model_.page();
+  const PageColoursRead read = readPageColours(text.toStdString(), next.colours[Slot::Back]);
+  if (read.empty()) {
     const QString held = text.trimmed().isEmpty()
                              ? tr("It holds no text.")
                              : tr("It holds \u201c%1\u201d.").arg(shownText(text));
-    desktop_->showError(
-        this, tr("Paste Colour"),
-        tr("The clipboard does not hold a colour.\n%1\n\nPaste colour takes %2.")
-            .arg(held, QString::fromLatin1(kColourForms.data(),
-                                           static_cast<qsizetype>(kColourForms.size()))));
+    desktop_->showError(this, tr("Paste Page Colours"),
+                        tr("The clipboard holds no page colours.\n%1\n\nPaste page colours "
+                           "reads a BODY tag, a style sheet that colours body and a:link, "
+                           "a:visited and a:active, and every text Send and Copy as give.")
+                            .arg(held));
     return;
   }
-  model_.setColour(slot, *colour);
+  QStringList found, kept, notes;
+  for (std::size_t i = 0; i < kSlots.size(); ++i) {
+    const QString name = QString::fromUtf8(slotName(kSlots[i]).data());
+    if (!read.colours[i]) {
+      kept << name;
+      continue;
+    }
+    next.colours[kSlots[i]] = *read.colours[i];
+    found << name;
+    if (read.mapped[i])
+      notes << tr("%1 was outside the sRGB gamut; mapped to #%2.")
+                   .arg(name, QString::fromLatin1(webColour(*read.colours[i])));
+    if (read.blended[i])
+      notes << tr("%1 had alpha: laid over Back as a browser shows it.").arg(name);
+  }
+  model_.change(next, "Paste page colours");
+  QString what =
+      tr("Found %1 in %2.")
+          .arg(found.join(QStringLiteral(", ")),
+               QString::fromLatin1(read.form.data(), static_cast<qsizetype>(read.form.size())));
+  if (!kept.isEmpty())
+    what += u'\n' + tr("Not found, so unchanged: %1.").arg(kept.join(QStringLiteral(", ")));
+  if (!notes.isEmpty()) what += u'\n' + notes.join(u'\n');
+  desktop_->showNotice(this, tr("Paste Page Colours"), what);
 }
 
 void TMainForm::ColorPicButtonClick(QObject *sender) {

@@ -79,6 +79,9 @@ public:
   // by the sender's name.
   void CopyAsClick(QObject *sender);
   void PasteColourClick(QObject *sender);
+  // Paste page colours, in the tag field's and Send's menus: every colour the
+  // clipboard's text gives, as one step.
+  void PastePageColoursClick();
 
   // Shows the picture at path in the preview as Load Picture does with a chosen
   // file: the old picture goes, and one that cannot be shown gets the usual message.
@@ -103,6 +106,7 @@ public:
   // "Copy as…": CSS, CSS custom properties, Hex list; a submenu of the
   // context menus of EditHTML and Button2.
   QMenu *CopyAsMenu = nullptr;
+  QAction *PastePageColoursAction = nullptr;
   // "Paste colour" for each slot, in slot order: in the context menu of the
   // slot's pick button, and in the preview's for the word under the pointer
   // (the background for Back).

@@ -14,8 +14,10 @@
 
 namespace tintwell {
 
-void WindowServices::showError(QWidget *parent, const QString &caption, const QString &text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+namespace {
+
+void showBox(QMessageBox::Icon icon, QWidget *parent, const QString &caption, const QString &text) {
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
   // Messages quote file names and typed text: shown as they are, never as markup.
   box.setTextFormat(Qt::PlainText);
   // The icon beside the text says it all; the OK button carries none.
@@ -35,6 +37,16 @@ void WindowServices::showError(QWidget *parent, const QString &caption, const QS
     label->setMinimumWidth(std::min(widest + 2, boxLimit - 120));
   }
   box.exec();
+}
+
+} // namespace
+
+void WindowServices::showError(QWidget *parent, const QString &caption, const QString &text) {
+  showBox(QMessageBox::Critical, parent, caption, text);
+}
+
+void WindowServices::showNotice(QWidget *parent, const QString &caption, const QString &text) {
+  showBox(QMessageBox::Information, parent, caption, text);
 }
 
 bool WindowServices::runColourDialog(QColorDialog &dialog) {

@@ -23,6 +23,8 @@ public:
 
   // A modal message box with an error icon and a single OK button.
   virtual void showError(QWidget *parent, const QString &caption, const QString &text);
+  // The same with an information icon: something done that the user should know of.
+  virtual void showNotice(QWidget *parent, const QString &caption, const QString &text);
 
   // Runs the colour chooser modally; false when the user cancels.
   virtual bool runColourDialog(QColorDialog &dialog);

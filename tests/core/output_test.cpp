@@ -1,5 +1,7 @@
 #include "Output.h"
 
+#include "ColourText.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -187,5 +189,38 @@ TEST(CopyAs, FixedLengthsAndLineFeedsOnly) {
       ASSERT_EQ(text.find('\r'), std::string::npos);
       ASSERT_EQ(text.back(), '\n');
     }
+  }
+}
+
+namespace {
+
+// Each colour's oklch() line, read back.
+tintwell::Rgb oklchReadBack(tintwell::Rgb c) {
+  tintwell::Palette p;
+  p[tintwell::Slot::Back] = c;
+  const std::string css = tintwell::cssOklchProperties(p);
+  const std::size_t from = css.find("oklch(");
+  const auto got = tintwell::parseColour(css.substr(from, css.find(')', from) + 1 - from));
+  return got ? *got : tintwell::Rgb{1, 2, 3};
+}
+
+} // namespace
+
+// oklch() output reads back as the same 8-bit colour: every grey, and a
+// million colours drawn with a fixed seed.
+TEST(CopyAsOklch, ReadsBackAsTheSameColour) {
+  using tintwell::Rgb;
+  for (int v = 0; v < 256; ++v) {
+    const Rgb grey{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v),
+                   static_cast<std::uint8_t>(v)};
+    ASSERT_EQ(tintwell::webColour(oklchReadBack(grey)), tintwell::webColour(grey));
+  }
+  std::mt19937 random(22);
+  std::uniform_int_distribution<std::uint32_t> colour(0, 0xFFFFFF);
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint32_t v = colour(random);
+    const Rgb c{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+                static_cast<std::uint8_t>(v)};
+    ASSERT_EQ(tintwell::webColour(oklchReadBack(c)), tintwell::webColour(c));
   }
 }

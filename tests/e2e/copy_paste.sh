@@ -12,6 +12,9 @@
 #   paste   Paste colour from a pick button's menu and from the preview's menu
 #           for the word under the pointer; a text that is no colour brings up
 #           the "Paste Colour" message and changes nothing
+#   css     oklch() pasted onto Link and hsl() onto Text with Paste colour, a
+#           whole BODY tag with Paste page colours from Send's menu (its box
+#           closed with Enter); Send reads back each; Ctrl+Z takes the tag back
 #   keys    the keyboard alone: Tab to a channel field, its menu opened with
 #           Shift+F10 or the Menu key, Paste colour and Choose … colour chosen
 #           with keys (the chooser answered with keys too); Send's menu opened
@@ -124,6 +127,32 @@ copy)
   # Send still copies the tag.
   send_and_expect "Send after Copy as" "$(tag "${INITIAL_COLOURS[@]}")"
   ;;
+css)
+  step "oklch() pasted onto Link"
+  put_on_clipboard "oklch(0.62 0.19 259.5)"
+  menu_keys "$(pick_x L)" "$(pick_y L)" Down Return
+  send_and_expect "Link from oklch()" "$(tag FFFFFF 000000 3881F6 00FF00 0000FF)"
+
+  step "hsl() pasted onto Text"
+  put_on_clipboard "hsl(120 50% 50%)"
+  menu_keys "$(pick_x T)" "$(pick_y T)" Down Return
+  send_and_expect "Text from hsl()" "$(tag FFFFFF 40BF40 3881F6 00FF00 0000FF)"
+
+  step "a whole BODY tag, Paste page colours from Send's menu"
+  put_on_clipboard '<body bgcolor="#102030" text=#f0f0f0 LINK="teal" vlink=purple alink=#ff0>'
+  # Send's menu: Copy as…, then Paste page colours.
+  menu_keys $SEND_X $SEND_Y Down Down Return
+  wait_until window_shown "Paste Page Colours" || fail "no box naming what was found"
+  screenshot "$out/paste-page-colours-$SYSTEM.png" || true
+  keys Return
+  wait_until window_gone "Paste Page Colours" || fail "the box does not close with Enter"
+  wait_until has_focus Tintwell || fail "the main window does not get the focus back"
+  send_and_expect "the tag pasted" "$(tag 102030 F0F0F0 008080 800080 FFFF00)"
+
+  step "Undo takes the whole paste back"
+  keys ctrl+z
+  send_and_expect "after Ctrl+Z" "$(tag FFFFFF 40BF40 3881F6 00FF00 0000FF)"
+  ;;
 paste)
   step "Paste colour from ALink's pick button"
   put_on_clipboard "rgb(12 34 56)"
@@ -137,9 +166,9 @@ paste)
   send_and_expect "Link pasted" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
 
   step "a text that is no colour"
-  put_on_clipboard "hsl(0 100% 50%)"
+  put_on_clipboard "var(--brand)"
   menu_keys "$(pick_x T)" "$(pick_y T)" Down Return
-  wait_until window_shown "Paste Colour" || fail "no \"Paste Colour\" message for hsl()"
+  wait_until window_shown "Paste Colour" || fail "no \"Paste Colour\" message for var()"
   screenshot "$out/paste-colour-message-$SYSTEM.png" || true
   wait_until has_focus "Paste Colour" || fail "the message does not have the focus"
   keys Return

@@ -8,6 +8,7 @@
 #include "Colour.h"
 #include "ColourText.h"
 #include "Output.h"
+#include "PageText.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,6 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check(value && *value == std::min(255, decimalValue(text)));
 
   if (const auto colour = parseColour(text)) check(parseColour("#" + webColour(*colour)) == colour);
+  if (const ColourReading r = readColour(text); r.colour)
+    check(r.colour->alpha >= 0 && r.colour->alpha <= 1);
+  // Whatever a text gives as page colours, the tag of them reads back as them.
+  const PageColoursRead page = readPageColours(text, p[Slot::Back]);
+  if (!page.empty()) {
+    Palette q = p;
+    for (const Slot s : kSlots)
+      if (const auto &c = page.colours[static_cast<std::size_t>(s)]) q[s] = *c;
+    const PageColoursRead again = readPageColours(bodyTag(q), {});
+    for (const Slot s : kSlots)
+      check(again.colours[static_cast<std::size_t>(s)] == q[s]);
+  }
 
   const std::string tag = bodyTag(p);
   check(cssRules(p).size() == kCssRulesLength);

@@ -22,6 +22,7 @@ public:
     QString text;
   };
   QList<Message> messages;
+  QList<Message> notices; // information boxes, kept apart from the errors
 
   // The colour the chooser confirms, or nothing for Cancel. Before it
   // answers, `whileOpen` runs with the dialog, standing in for the user.
@@ -50,6 +51,10 @@ public:
       }
     });
     tintwell::Desktop::showError(parent, caption, text);
+  }
+
+  void showNotice(QWidget *, const QString &caption, const QString &text) override {
+    notices.append({caption, text});
   }
 
   bool runColourDialog(QColorDialog &dialog) override {

@@ -89,6 +89,12 @@ private slots:
   void copyAsReportsAClipboardItCannotUse();
   void pasteColour_data();
   void pasteColour();
+  void pasteColourTellsWhatItDid_data();
+  void pasteColourTellsWhatItDid();
+  void pasteColourRefusesAlphaForBack();
+  void pastePageColours_data();
+  void pastePageColours();
+  void pastePageColoursFindsNothing();
   void pasteColourRefuses_data();
   void pasteColourRefuses();
   void fieldMenuOffersItsColour_data();
@@ -105,6 +111,10 @@ void CopyPasteTest::copyAs_data() {
     QTest::addRow("%s: CSS custom properties", owner)
         << owner << "CSS custom properties" << QString::fromLatin1(cssCustomProperties(p));
     QTest::addRow("%s: Hex list", owner) << owner << "Hex list" << QString::fromLatin1(hexList(p));
+    QTest::addRow("%s: CSS (oklch)", owner)
+        << owner << "CSS (oklch)" << QString::fromLatin1(cssOklchProperties(p));
+    QTest::addRow("%s: Design tokens (JSON)", owner)
+        << owner << "Design tokens (JSON)" << QString::fromLatin1(designTokens(p));
   }
 }
 
@@ -121,7 +131,8 @@ void CopyPasteTest::copyAs() {
 
   QCOMPARE(offered.size(), 2);
   QVERIFY(offered[0].contains(kCopyAs));
-  QCOMPARE(offered[1], (QStringList{"CSS", "CSS custom properties", "Hex list"}));
+  QCOMPARE(offered[1], (QStringList{"CSS", "CSS custom properties", "Hex list", "CSS (oklch)",
+                                    "Design tokens (JSON)"}));
   QCOMPARE(QGuiApplication::clipboard()->text(), expected);
   QVERIFY(w.desktop->messages.isEmpty());
   // Copying changes nothing else, whichever mode Send is in.
@@ -137,7 +148,8 @@ void CopyPasteTest::tagFieldKeepsItsOwnMenu() {
   QVERIFY(std::any_of(offered[0].begin(), offered[0].end(),
                       [](const QString &t) { return t.startsWith(QLatin1String("&Copy")); }));
   const auto send = chooseFromContextMenu(w.form->Button2, {});
-  QCOMPARE(send, (QList<QStringList>{{kCopyAs}}));
+  QVERIFY(offered[0].contains(QStringLiteral("Paste page colours")));
+  QCOMPARE(send, (QList<QStringList>{{kCopyAs, QStringLiteral("Paste page colours")}}));
 }
 
 void CopyPasteTest::copyAsReportsAClipboardItCannotUse() {
@@ -170,6 +182,16 @@ void CopyPasteTest::pasteColour_data() {
   QTest::newRow("a field of Link, the field's menu") << "LEdG"
                                                      << "rgb(1, 2, 3)"
                                                      << "255 255 255 0 0 0 1 2 3 0 255 0 0 0 255";
+  QTest::newRow("Link, oklch") << "ColorPicButtonLink"
+                               << "oklch(0.62 0.19 259.5)"
+                               << "255 255 255 0 0 0 56 129 246 0 255 0 0 0 255";
+  QTest::newRow("Text, modern hsl") << "ColorPicButtonText"
+                                    << "hsl(120 50% 50%)"
+                                    << "255 255 255 64 191 64 255 0 0 0 255 0 0 0 255";
+  QTest::newRow("VLink, color-mix of relative colours")
+      << "ColorPicButtonVLink"
+      << "color-mix(in srgb, rgb(from red r g 255), blue)"
+      << "255 255 255 0 0 0 255 0 0 128 0 255 0 0 255";
   QTest::newRow("the preview's background is Back, #rgb")
       << "Panel"
       << "  #abc "
@@ -212,13 +234,122 @@ void CopyPasteTest::pasteColour() {
   QCOMPARE(w.form->ColorDialog1().currentColor(), QColor(Qt::black));
 }
 
+// A colour outside sRGB, or one with alpha, is pasted as it shows, and the
+// user is told how.
+void CopyPasteTest::pasteColourTellsWhatItDid_data() {
+  QTest::addColumn<QString>("target");
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("mapped into sRGB")
+      << "ColorPicButtonLink"
+      << "oklch(0.7 0.3 30)"
+      << "255 255 255 0 0 0 255 88 67 0 255 0 0 0 255"
+      << "oklch(0.7 0.3 30) is outside the sRGB gamut; mapped to #FF5843.";
+  QTest::newRow("alpha over Back") << "ColorPicButtonText"
+                                   << "rgb(0 0 255 / 50%)"
+                                   << "255 255 255 128 128 255 255 0 0 0 255 0 0 0 255"
+                                   << "rgb(0 0 255 / 50%) has alpha 0.5: laid over Back "
+                                      "(#FFFFFF) as a browser shows it, #8080FF.";
+  QTest::newRow("both") << "ColorPicButtonALink"
+                        << "color(display-p3 1 0 0 / 0.25)"
+                        << "255 255 255 0 0 0 255 0 0 0 255 0 255 194 194"
+                        << "color(display-p3 1 0 0 / 0.25) is outside the sRGB gamut; mapped to "
+                           "#FF0B0C.\ncolor(display-p3 1 0 0 / 0.25) has alpha 0.25: laid over "
+                           "Back (#FFFFFF) as a browser shows it, #FFC2C2.";
+}
+
+void CopyPasteTest::pasteColourTellsWhatItDid() {
+  QFETCH(QString, target);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, values);
+  QFETCH(QString, notice);
+  Window w;
+  QGuiApplication::clipboard()->setText(clipboard);
+  chooseFromContextMenu(w.get(target.toLatin1()), {QStringLiteral("Paste colour")});
+  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(w.sliderValues(), values);
+  QCOMPARE(w.desktop->notices.size(), 1);
+  QCOMPARE(w.desktop->notices[0].caption, QStringLiteral("Paste Colour"));
+  QCOMPARE(w.desktop->notices[0].text, notice);
+  // One step, which Undo takes back.
+  w.form->model().undo();
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+// Back is what everything lies on: it cannot be see-through.
+void CopyPasteTest::pasteColourRefusesAlphaForBack() {
+  Window w;
+  QGuiApplication::clipboard()->setText(QStringLiteral("#00000080"));
+  chooseFromContextMenu(w.form->pickButtons[0], {QStringLiteral("Paste colour")});
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QCOMPARE(w.desktop->messages[0].text,
+           QStringLiteral("Back cannot be see-through.\nIt holds \u201c#00000080\u201d. Its alpha "
+                          "is 0.502.\n\nPaste an opaque colour for Back."));
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+void CopyPasteTest::pastePageColours_data() {
+  QTest::addColumn<QString>("from");
+  QTest::addColumn<QString>("clipboard");
+  QTest::addColumn<QString>("values");
+  QTest::addColumn<QString>("notice");
+  QTest::newRow("a BODY tag, from Send's menu")
+      << "Send"
+      << "<body bgcolor=black text=#ccc link=\"#6cf\">"
+      << "0 0 0 204 204 204 102 204 255 0 255 0 0 0 255"
+      << "Found Back, Text, Link in a BODY tag.\nNot found, so unchanged: VLink, ALink.";
+  QTest::newRow("CSS, from the tag field's menu")
+      << "Tag"
+      << "a:visited { color: oklch(0.7 0.3 30) } a:hover { color: rgb(0 0 0 / 50%) }"
+      << "255 255 255 0 0 0 255 0 0 255 88 67 128 128 128"
+      << "Found VLink, ALink in CSS.\nNot found, so unchanged: Back, Text, Link.\nVLink was "
+         "outside the sRGB gamut; mapped to #FF5843.\nALink had alpha: laid over Back as a "
+         "browser shows it.";
+}
+
+// The colours found replace theirs in one step; the others stay.
+void CopyPasteTest::pastePageColours() {
+  QFETCH(QString, from);
+  QFETCH(QString, clipboard);
+  QFETCH(QString, values);
+  QFETCH(QString, notice);
+  Window w;
+  QGuiApplication::clipboard()->setText(clipboard);
+  QWidget *target =
+      from == QLatin1String("Send") ? static_cast<QWidget *>(w.form->Button2) : w.form->EditHTML;
+  chooseFromContextMenu(target, {QStringLiteral("Paste page colours")});
+  QVERIFY(w.desktop->messages.isEmpty());
+  QCOMPARE(w.sliderValues(), values);
+  QCOMPARE(w.desktop->notices.size(), 1);
+  QCOMPARE(w.desktop->notices[0].caption, QStringLiteral("Paste Page Colours"));
+  QCOMPARE(w.desktop->notices[0].text, notice);
+  QCOMPARE(QString::fromUtf8(w.form->model().undoName().data()),
+           QStringLiteral("Paste page colours"));
+  w.form->model().undo();
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+}
+
+void CopyPasteTest::pastePageColoursFindsNothing() {
+  Window w;
+  QGuiApplication::clipboard()->setText(QStringLiteral("p { color: red }"));
+  chooseFromContextMenu(w.form->Button2, {QStringLiteral("Paste page colours")});
+  QCOMPARE(w.desktop->messages.size(), 1);
+  QVERIFY(w.desktop->messages[0].text.startsWith(QStringLiteral(
+      "The clipboard holds no page colours.\nIt holds \u201cp { color: red }\u201d.")));
+  QCOMPARE(w.sliderValues(), QStringLiteral("255 255 255 0 0 0 255 0 0 0 255 0 0 0 255"));
+  QVERIFY(!w.form->model().canUndo());
+}
+
 void CopyPasteTest::pasteColourRefuses_data() {
   QTest::addColumn<QString>("clipboard");
   QTest::addColumn<QString>("shown"); // how the message quotes it
-  QTest::newRow("another notation") << "hsl(0 100% 50%)"
-                                    << "\u201chsl(0 100% 50%)\u201d";
-  QTest::newRow("alpha") << "#FF000080"
-                         << "\u201c#FF000080\u201d";
+  QTest::newRow("currentcolor, and why") << "currentColor"
+                                         << "\u201ccurrentColor\u201d.\ncurrentcolor is the colour";
+  QTest::newRow("a custom property") << "var(--brand)"
+                                     << "\u201cvar(--brand)\u201d.\nIt needs a page around it";
+  QTest::newRow("a system colour") << "LinkText"
+                                   << "\u201cLinkText\u201d.\nA system colour";
   QTest::newRow("a declaration") << "color: red;"
                                  << "\u201ccolor: red;\u201d";
   QTest::newRow("markup stays text") << "<b>red</b>"
