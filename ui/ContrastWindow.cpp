@@ -287,7 +287,8 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   showColours(face.model().page().colours);
 }
 
-QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame,
+                           const QRect &mayCover) {
   constexpr int kGap = 8;
   const auto clampX = [&](int x) {
     return std::clamp(x, available.left(),
@@ -307,7 +308,9 @@ QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const
   if (below + frame.height() <= available.bottom() + 1) return {clampX(mainFrame.left()), below};
   const int above = mainFrame.top() - kGap - frame.height();
   if (above >= available.top()) return {clampX(mainFrame.left()), above};
-  // No room around it: the place on the screen that covers least of it.
+  // No room around it: over the part it may hide, where that is given ...
+  if (mayCover.isValid()) return {clampX(mayCover.left()), clampY(mayCover.top())};
+  // ... else the place on the screen that covers least of it.
   const std::array<QPoint, 6> candidates{{
       {clampX(right), clampY(mainFrame.top())},
       {clampX(left), clampY(mainFrame.top())},
@@ -329,6 +332,14 @@ QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar) 
   if (wanted.height() <= space.height())
     return {std::min(wanted.width(), space.width()), wanted.height()};
   return {std::min(wanted.width() + scrollBar, space.width()), space.height()};
+}
+
+QSize contrastWindowResize(const QSize &now, const QSize &wanted, const QSize &room,
+                           int scrollBar) {
+  const QSize space = room.expandedTo(now).expandedTo({1, 1});
+  QSize size = contrastWindowSize(wanted, space, scrollBar);
+  size.setWidth(std::max(size.width(), now.width()));
+  return size;
 }
 
 namespace {
@@ -357,19 +368,21 @@ void ContrastWindow::fitToScreen() {
   QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   if (s) room = available.size() - (main ? frameAround(*main) : QSize());
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-  setFixedSize(contrastWindowSize(scroll->widget()->sizeHint(), room, bar));
-
-  // Grown while shown: moved back where it reaches past the screen's edge.
-  if (!isVisible() || !s) return;
-  const QRect frame = frameGeometry();
-  QPoint shift(std::min(0, available.right() - frame.right()),
-               std::min(0, available.bottom() - frame.bottom()));
-  shift.rx() = std::max(shift.x(), available.left() - frame.left());
-  shift.ry() = std::max(shift.y(), available.top() - frame.top());
-  if (!shift.isNull()) move(pos() + shift);
+  const QSize wanted = scroll->widget()->sizeHint();
+  if (!isVisible()) {
+    setFixedSize(contrastWindowSize(wanted, room, bar));
+    return;
+  }
+  // Open: it stays where it is and keeps its width; it grows only into the
+  // room the screen has right of it and below it, and scrolls beyond that.
+  if (s) {
+    const QRect frame = frameGeometry();
+    room = QSize(available.right() - frame.right(), available.bottom() - frame.bottom()) + size();
+  }
+  setFixedSize(contrastWindowResize(size(), wanted, room, bar));
 }
 
-ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form) {
+ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form, const QRect &mayCover) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
     w = new ContrastWindow(face, &form);
@@ -380,8 +393,11 @@ ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form) {
       // a window manager would put a frame placed at the screen's edge past it.
       const QPoint frameOffset = form.geometry().topLeft() - form.frameGeometry().topLeft();
       const QSize frame = w->size() + frameAround(form);
+      const QRect cover = mayCover.isValid()
+                              ? QRect(form.mapToGlobal(mayCover.topLeft()), mayCover.size())
+                              : QRect();
       const QPoint at =
-          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame);
+          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame, cover);
       w->setGeometry(QRect(at + frameOffset, w->size()));
     }
   }

@@ -39,8 +39,10 @@ public:
   ContrastWindow(PageFace &face, QWidget *parent);
 
   // Opens the Contrast window of `face`, shown beside `form` and owned by it:
-  // created on first use, and brought to the front.
-  static ContrastWindow *open(PageFace &face, QWidget &form);
+  // created on first use, and brought to the front. Where the screen has no
+  // room beside `form`, it covers `mayCover` (in form's coordinates) rather
+  // than the rest of it.
+  static ContrastWindow *open(PageFace &face, QWidget &form, const QRect &mayCover = {});
 
   // Moves the slot's colour to the nearest lightness of its hue that meets
   // fixNeeds() (Text: AA against Back; links also 3:1 against Text), one step
@@ -126,14 +128,21 @@ private:
 
 // Where the Contrast window's frame goes: beside the main window's frame
 // where the available area has room (right, then left), else below or above
-// it, else where it covers least of it; always wholly inside the available
-// area, or at its top-left corner when larger, so its title bar stays
-// reachable. All in the screen's logical pixels.
-QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
+// it, else with its top-left corner on that of `mayCover` (the part of the
+// main window it may hide), else where it covers least of the main window;
+// always wholly inside the available area, or at its top-left corner when
+// larger, so its title bar stays reachable. All in the screen's logical pixels.
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame,
+                           const QRect &mayCover = {});
 
 // The Contrast window's client size: what its figures want, within the room
 // the screen leaves it. Where that is too low the figures scroll, and the
 // window widens by the scroll bar where the room allows.
 QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar);
+
+// The size of the open window once its figures change: never narrower than
+// `now` (the window keeps its width), as high as the figures want, growing
+// only within `room` (what the screen has right of and below its place).
+QSize contrastWindowResize(const QSize &now, const QSize &wanted, const QSize &room, int scrollBar);
 
 } // namespace tintwell

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -530,7 +531,14 @@ void TMainForm::connectHandlers() {
   addAction(contrast);
   Panel->addAction(contrast);
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*face_, *this); });
+  connect(contrast, &QAction::triggered, this, [this] {
+    // Where the screen has no room beside the window, it may cover the sliders:
+    // the preview and the tag stay in view.
+    QRect sliderArea;
+    for (const QScrollBar *s : sliders)
+      sliderArea |= QRect(s->parentWidget()->mapTo(this, QPoint()), s->parentWidget()->size());
+    ContrastWindow::open(*face_, *this, sliderArea);
+  });
 
   const auto undo = [this] { model_.undo(); };
   const auto redo = [this] { model_.redo(); };
@@ -784,6 +792,15 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event) {
 void TMainForm::BitBtnEXTClick(QObject *) {
   loader_->cancel();
   QCoreApplication::quit();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+  // The Contrast window and any other window of this one go with it.
+  for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isWindow()) w->close();
+  loader_->cancel();
+  QCoreApplication::quit();
+  QWidget::closeEvent(event);
 }
 
 void TMainForm::ButtonVerClick(QObject *) {

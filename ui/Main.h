@@ -145,6 +145,8 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Closing the main window, however it is closed, ends the program as Exit does.
+  void closeEvent(QCloseEvent *event) override;
 
 private:
   class Face;

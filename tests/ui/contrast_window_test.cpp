@@ -150,6 +150,9 @@ private slots:
   void windowSize_data();
   void windowSize();
   void sizedToItsFigures();
+  void resize_data();
+  void resize();
+  void closingTheMainWindowClosesIt();
   void scrollsWhereTheScreenIsTooLow();
 };
 
@@ -573,31 +576,48 @@ void ContrastWindowTest::placement_data() {
   QTest::addColumn<QPoint>("mainAt"); // the main window's frame; (-1,-1): centred
   QTest::addColumn<QSize>("own");     // the Contrast window's frame; empty: as built here
   QTest::addColumn<QString>("where");
+  QTest::addColumn<QRect>("cover"); // what it may hide, in the main window's frame
 
   // A 1280x1024 screen with a 30-pixel panel at the bottom, in logical pixels.
   const auto screen = [](double scale) {
     return QRect(0, 0, qFloor(1280 / scale), qFloor((1024 - 30) / scale));
   };
   const QPoint centred(-1, -1);
-  QTest::newRow("1280x1024 x1, centred") << screen(1) << centred << QSize() << "right";
-  QTest::newRow("1280x1024 x1.25, centred") << screen(1.25) << centred << QSize() << "any";
-  QTest::newRow("1280x1024 x1.5, centred") << screen(1.5) << centred << QSize() << "any";
-  QTest::newRow("1280x1024 x2, centred") << screen(2) << centred << QSize() << "any";
-  QTest::newRow("main at the right edge") << screen(1) << QPoint(660, 100) << QSize() << "left";
-  QTest::newRow("main at the top-left") << screen(1) << QPoint(0, 0) << QSize() << "right";
-  QTest::newRow("main low on the screen") << screen(1) << QPoint(300, 700) << QSize() << "right";
-  QTest::newRow("main half off the screen") << screen(1) << QPoint(-300, -10) << QSize() << "right";
+  QTest::newRow("1280x1024 x1, centred") << screen(1) << centred << QSize() << "right" << QRect();
+  QTest::newRow("1280x1024 x1.25, centred")
+      << screen(1.25) << centred << QSize() << "any" << QRect();
+  QTest::newRow("1280x1024 x1.5, centred") << screen(1.5) << centred << QSize() << "any" << QRect();
+  QTest::newRow("1280x1024 x2, centred") << screen(2) << centred << QSize() << "any" << QRect();
+  QTest::newRow("main at the right edge")
+      << screen(1) << QPoint(660, 100) << QSize() << "left" << QRect();
+  QTest::newRow("main at the top-left")
+      << screen(1) << QPoint(0, 0) << QSize() << "right" << QRect();
+  QTest::newRow("main low on the screen")
+      << screen(1) << QPoint(300, 700) << QSize() << "right" << QRect();
+  QTest::newRow("main half off the screen")
+      << screen(1) << QPoint(-300, -10) << QSize() << "right" << QRect();
   QTest::newRow("800x600, room below")
-      << QRect(0, 0, 800, 600) << QPoint(90, 0) << QSize(300, 250) << "below";
+      << QRect(0, 0, 800, 600) << QPoint(90, 0) << QSize(300, 250) << "below" << QRect();
   QTest::newRow("800x600, room above")
-      << QRect(0, 0, 800, 600) << QPoint(90, 300) << QSize(300, 250) << "above";
-  QTest::newRow("640x480, no room") << QRect(0, 0, 640, 480) << centred << QSize() << "any";
+      << QRect(0, 0, 800, 600) << QPoint(90, 300) << QSize(300, 250) << "above" << QRect();
+  QTest::newRow("640x480, no room")
+      << QRect(0, 0, 640, 480) << centred << QSize() << "any" << QRect();
   QTest::newRow("larger than the screen")
-      << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any";
+      << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any" << QRect();
   QTest::newRow("second screen to the right")
-      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize(300, 460) << "right";
+      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize(300, 460) << "right" << QRect();
   QTest::newRow("second screen to the left")
-      << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left";
+      << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left" << QRect();
+  // No room beside it: over the sliders (right of the preview, below the tag).
+  const QRect sliders(4 + 272, 24 + 48, 334, 254);
+  QTest::newRow("1280x1024 x1.5, over the sliders")
+      << screen(1.5) << centred << QSize() << "sliders" << sliders;
+  QTest::newRow("1280x1024 x2, over the sliders")
+      << screen(2) << centred << QSize() << "sliders" << sliders;
+  QTest::newRow("640x480, over the sliders")
+      << QRect(0, 0, 640, 480) << centred << QSize(330, 440) << "sliders" << sliders;
+  QTest::newRow("room beside it: the sliders stay free")
+      << screen(1) << centred << QSize() << "right" << sliders;
 }
 
 void ContrastWindowTest::placement() {
@@ -605,6 +625,7 @@ void ContrastWindowTest::placement() {
   QFETCH(QPoint, mainAt);
   QFETCH(QSize, own);
   QFETCH(QString, where);
+  QFETCH(QRect, cover);
 
   // A desktop frame: borders of 4 and a title bar of 24.
   const QMargins decoration(4, 24, 4, 4);
@@ -620,7 +641,8 @@ void ContrastWindowTest::placement() {
   else
     main.moveTopLeft(mainAt);
 
-  const QRect placed(contrastWindowPlace(available, main, own), own);
+  if (cover.isValid()) cover.translate(main.topLeft());
+  const QRect placed(contrastWindowPlace(available, main, own, cover), own);
   const QString seen = QStringLiteral("%1,%2 %3x%4, main %5,%6 %7x%8")
                            .arg(placed.x())
                            .arg(placed.y())
@@ -655,6 +677,15 @@ void ContrastWindowTest::placement() {
     QVERIFY2(placed.top() > main.bottom(), qPrintable(seen));
   } else if (where == QLatin1String("above")) {
     QVERIFY2(placed.bottom() < main.top(), qPrintable(seen));
+  } else if (where == QLatin1String("sliders")) {
+    // Its corner on the sliders' unless the screen's edge pushes it back; the
+    // preview, left of the sliders, stays in view where the window fits beside it.
+    QVERIFY2(placed.left() == cover.left() || placed.right() == available.right(),
+             qPrintable(seen));
+    QVERIFY2(placed.top() == cover.top() || placed.bottom() == available.bottom(),
+             qPrintable(seen));
+    if (available.right() - cover.left() + 1 >= own.width())
+      QVERIFY2(placed.left() >= cover.left(), qPrintable(seen));
   } else {
     // Where it cannot avoid the main window, it covers no more of it than
     // the best corner of the screen would.
@@ -715,8 +746,8 @@ void ContrastWindowTest::windowSize() {
   QCOMPARE(contrastWindowSize(wanted, room, 15), size);
 }
 
-// As large as its figures, growing and shrinking as the picture rows come and
-// go, with nothing to scroll.
+// As large as its figures when it opens; then as high as they are while rows
+// come and go, never narrower, and always where it was put, with nothing to scroll.
 void ContrastWindowTest::sizedToItsFigures() {
   Window w;
   ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
@@ -726,19 +757,73 @@ void ContrastWindowTest::sizedToItsFigures() {
   QCOMPARE(c->size(), figures->sizeHint());
   QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
   QCOMPARE(c->scroll->horizontalScrollBar()->maximum(), 0);
-  const int without = c->height();
+  const QRect opened = c->geometry();
+  const auto keptPlace = [&] {
+    settle();
+    QCOMPARE(c->geometry().topLeft(), opened.topLeft());
+    QVERIFY2(c->width() >= opened.width(), qPrintable(QString::number(c->width())));
+    QCOMPARE(c->height(), figures->sizeHint().height());
+    QVERIFY(c->width() >= figures->sizeHint().width());
+    QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+  };
 
-  QImage picture(4, 4, QImage::Format_ARGB32);
-  picture.fill(Qt::gray);
+  // Black to white: no lightness of any hue reads over all of it.
+  QImage picture(64, 4, QImage::Format_RGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
   showPicture(w, picture);
-  settle();
-  QVERIFY2(c->height() > without, qPrintable(QString::number(c->height())));
-  QCOMPARE(c->size(), figures->sizeHint());
-  QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+  keptPlace();
+  QVERIFY2(c->height() > opened.height(), qPrintable(QString::number(c->height())));
+  const int widthWithPicture = c->width();
+
+  // The row and the message say that nothing reads, and the window stays put.
+  c->fixOverPicture(Slot::Link);
+  QVERIFY(c->pictureRows[1].none->isVisible());
+  keptPlace();
 
   w.form->Image->clearPicture();
-  settle();
-  QCOMPARE(c->height(), without);
+  keptPlace();
+  QVERIFY(c->width() >= widthWithPicture);
+}
+
+// The open window's new size: its width kept, its height its figures', grown
+// only into the room, scrolling beyond it.
+void ContrastWindowTest::resize_data() {
+  QTest::addColumn<QSize>("now");
+  QTest::addColumn<QSize>("wanted");
+  QTest::addColumn<QSize>("room");
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("narrower figures keep the width")
+      << QSize(320, 400) << QSize(294, 380) << QSize(900, 900) << QSize(320, 380);
+  QTest::newRow("wider figures widen it")
+      << QSize(320, 400) << QSize(343, 460) << QSize(900, 900) << QSize(343, 460);
+  QTest::newRow("no wider than the room")
+      << QSize(320, 400) << QSize(400, 400) << QSize(350, 900) << QSize(350, 400);
+  QTest::newRow("too high for the room: scrolls")
+      << QSize(320, 400) << QSize(320, 600) << QSize(900, 500) << QSize(335, 500);
+  QTest::newRow("a room smaller than the window keeps its width")
+      << QSize(320, 400) << QSize(300, 380) << QSize(200, 200) << QSize(320, 380);
+}
+
+void ContrastWindowTest::resize() {
+  QFETCH(QSize, now);
+  QFETCH(QSize, wanted);
+  QFETCH(QSize, room);
+  QFETCH(QSize, size);
+  QCOMPARE(contrastWindowResize(now, wanted, room, 15), size);
+}
+
+// Closing the main window, as the window manager's close button does, takes
+// the Contrast window with it: no window is left whose Fix changes colours
+// nobody sees.
+void ContrastWindowTest::closingTheMainWindowClosesIt() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  QVERIFY(c->isVisible());
+  QVERIFY(w.form->close());
+  QVERIFY(!w.form->isVisible());
+  QVERIFY(!c->isVisible());
 }
 
 // Where the figures are higher than the screen (a large font, a high scale
