@@ -4,6 +4,7 @@
 #include "Oklch.h"
 #include "Output.h"
 #include "Page.h"
+#include "PageFix.h"
 #include "Vision.h"
 
 #include <benchmark/benchmark.h>
@@ -191,6 +192,67 @@ void BM_FixOverPicture_SortAndSearch(benchmark::State &state) {
 BENCHMARK(BM_FixOverPicture_SortAndSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The colour-vision preview filters every pixel of the shown picture.
+// Fix page on three pages: the first page (Back stays), a mid-grey Back
+// (Back has to move), AAA on the first page (no page passes).
+Palette fixPageSample(std::int64_t which) {
+  Palette p = kInitialPalette;
+  if (which == 1) p[Slot::Back] = {0x77, 0x77, 0x77};
+  return p;
+}
+
+void BM_FixPage(benchmark::State &state) {
+  const Palette p = fixPageSample(state.range(0));
+  const double level = state.range(0) == 2 ? kContrastAAA : kContrastAA;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fixPage(p, level));
+}
+BENCHMARK(BM_FixPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same page by brute force over the same grid, with Back kept: every Text
+// step, and for each every step of each link, on luminances worked out once.
+void BM_FixPage_BruteForce(benchmark::State &state) {
+  const Palette p = fixPageSample(0);
+  struct Options {
+    std::vector<double> luminance, distance;
+  };
+  const auto optionsOf = [](Rgb from) {
+    Options o;
+    std::vector<Rgb> all = lightnessSteps(from);
+    all.push_back(from);
+    for (const Rgb c : all) {
+      o.luminance.push_back(relativeLuminance(c));
+      o.distance.push_back(oklabDistance(from, c));
+    }
+    return o;
+  };
+  const auto ratio = [](double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  };
+  for (auto _ : state) {
+    const double yb = relativeLuminance(p[Slot::Back]);
+    const Options text = optionsOf(p[Slot::Text]);
+    std::vector<Options> links;
+    for (const Slot s : kLinkSlots)
+      links.push_back(optionsOf(p[s]));
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t t = 0; t < text.luminance.size(); ++t) {
+      if (ratio(text.luminance[t], yb) < kContrastAA) continue;
+      double d = text.distance[t];
+      for (const Options &link : links) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t l = 0; l < link.luminance.size(); ++l)
+          if (ratio(link.luminance[l], yb) >= kContrastAA &&
+              ratio(link.luminance[l], text.luminance[t]) >= kLinkAgainstText)
+            nearest = std::min(nearest, link.distance[l]);
+        d += nearest;
+      }
+      best = std::min(best, d);
+    }
+    benchmark::DoNotOptimize(best);
+  }
+}
+BENCHMARK(BM_FixPage_BruteForce)->Unit(benchmark::kMillisecond);
+
 void BM_SimulateVision(benchmark::State &state) {
   std::uint8_t v = 0;
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 #include "ContrastWindow.h"
 
 #include "PageFace.h"
+#include "PageFix.h"
 #include "Widgets.h"
 
 #include <QAction>
@@ -238,6 +239,25 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   connect(visionChoice, &QComboBox::currentIndexChanged, this,
           [this](int index) { setVision(kVisions[static_cast<std::size_t>(index)]); });
 
+  // The whole page at once.
+  auto *pageRow = new QHBoxLayout;
+  fixPageButton = new QPushButton(tr("Fix page"));
+  fixPageButton->setObjectName(QStringLiteral("fixPage"));
+  fixPageButton->setAutoDefault(false);
+  fixPageButton->setToolTip(tr("Move the page's colours, each in lightness only, to the nearest "
+                               "page on which every word reaches the level against Back and "
+                               "each link %1 against Text")
+                                .arg(apart));
+  levelChoice = new QComboBox;
+  levelChoice->setObjectName(QStringLiteral("levelChoice"));
+  levelChoice->addItem(tr("AA %1").arg(aa), kContrastAA);
+  levelChoice->addItem(tr("AAA %1").arg(aaa), kContrastAAA);
+  levelChoice->setToolTip(tr("What Fix page asks of every word against Back"));
+  pageRow->addWidget(fixPageButton);
+  pageRow->addWidget(levelChoice);
+  pageRow->addStretch(1);
+  connect(fixPageButton, &QPushButton::clicked, this, &ContrastWindow::fixWholePage);
+
   message = new QLabel;
   message->setObjectName(QStringLiteral("message"));
   message->setWordWrap(true);
@@ -251,6 +271,7 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   layout->addWidget(textBox);
   layout->addWidget(pictureBox);
   layout->addLayout(visionRow);
+  layout->addLayout(pageRow);
   layout->addWidget(message);
   scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("scroll"));
@@ -556,6 +577,34 @@ void ContrastWindow::fix(Slot slot) {
   message->clear();
   message->hide();
   face_->model().setColour(slot, *fixed, "Fix");
+}
+
+double ContrastWindow::pageLevel() const {
+  return levelChoice->currentData().toDouble();
+}
+
+void ContrastWindow::fixWholePage() {
+  if (!face_) return;
+  PageModel &model = face_->model();
+  const double level = pageLevel();
+  const PageFix found = tintwell::fixPage(model.page().colours, level);
+  QString said;
+  if (!found.colours) {
+    const ContrastPair pair = found.unmet.value_or(pagePairs(level)[0]);
+    said = tr("No page has every word %1 against Back and each link %2 against Text with the "
+              "hues it has: %3 against %4 cannot reach %5 as well. Nothing was changed.")
+               .arg(minimum(level), minimum(kLinkAgainstText), slotWord(pair.word),
+                    slotWord(pair.against), minimum(pair.minimum));
+  } else if (*found.colours == model.page().colours) {
+    said = tr("The page passes already.");
+  } else {
+    Page next = model.page();
+    next.colours = *found.colours;
+    model.change(next, "Fix page");
+    if (found.backMoved) said = tr("No page with this Back passes, so Back moved too.");
+  }
+  message->setText(said);
+  message->setVisible(!said.isEmpty());
 }
 
 void ContrastWindow::setVision(Vision v) {

@@ -54,6 +54,15 @@ public:
   // does, the row says so with the best ratio there is, and nothing moves.
   void fixOverPicture(Slot slot);
 
+  // Moves Text and the links, and Back only where no page with it passes, to
+  // the nearest page on which every pair of pagePairs() passes at the chosen
+  // level, keeping each colour's hue: one step named "Fix page". The window
+  // says when Back moved, and which pair cannot be met when no page passes.
+  void fixWholePage();
+
+  // The level Fix page reaches against Back: 4.5:1 (AA, the default) or 7:1 (AAA).
+  double pageLevel() const;
+
   // The preview as a viewer with this vision sees it.
   void setVision(Vision v);
 
@@ -84,7 +93,9 @@ public:
   std::array<PictureRow, 4> pictureRows{};
   QLabel *pictureNote = nullptr; // shown while no picture is
   QComboBox *visionChoice = nullptr;
-  QLabel *message = nullptr; // what Fix could not do
+  QPushButton *fixPageButton = nullptr;
+  QComboBox *levelChoice = nullptr; // AA, AAA
+  QLabel *message = nullptr;        // what Fix could not do, or Fix page did
 
   // The verdict texts.
   static QString passText();

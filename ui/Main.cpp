@@ -531,14 +531,20 @@ void TMainForm::connectHandlers() {
   addAction(contrast);
   Panel->addAction(contrast);
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(contrast, &QAction::triggered, this, [this] {
+  const auto openContrast = [this] {
     // Where the screen has no room beside the window, it may cover the sliders:
     // the preview and the tag stay in view.
     QRect sliderArea;
     for (const QScrollBar *s : sliders)
       sliderArea |= QRect(s->parentWidget()->mapTo(this, QPoint()), s->parentWidget()->size());
-    ContrastWindow::open(*face_, *this, sliderArea);
-  });
+    return ContrastWindow::open(*face_, *this, sliderArea);
+  };
+  connect(contrast, &QAction::triggered, this, openContrast);
+  // Fix page from the preview: the Contrast window shows what it did.
+  auto *fixPage = new QAction(tr("Fix page"), this);
+  fixPage->setObjectName(QStringLiteral("FixPageAction"));
+  Panel->addAction(fixPage);
+  connect(fixPage, &QAction::triggered, this, [openContrast] { openContrast()->fixWholePage(); });
 
   const auto undo = [this] { model_.undo(); };
   const auto redo = [this] { model_.redo(); };

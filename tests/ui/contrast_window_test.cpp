@@ -7,6 +7,7 @@
 #include "Oklch.h"
 #include "Output.h"
 #include "PageFace.h"
+#include "PageFix.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
@@ -26,6 +27,8 @@
 #include <QWindow>
 
 using namespace tintwell;
+
+Q_DECLARE_METATYPE(tintwell::Palette)
 
 namespace {
 
@@ -136,6 +139,9 @@ private slots:
   void fix_data();
   void fix();
   void fixWithNoPassingLightness();
+  void fixPage_data();
+  void fixPage();
+  void fixPageFromThePreview();
   void pictureFigures();
   void pictureThatShowsNothing();
   void fixOverPicture();
@@ -195,11 +201,11 @@ void ContrastWindowTest::contextMenu_data() {
   // Paste colour for the background or the word under the pointer (a picture
   // is neither); Undo and Redo everywhere, with nothing to undo yet.
   const QStringList undo{QString(), "Undo", "Redo"};
-  const QStringList withPaste =
-      QStringList{QStringLiteral("Contrast\u2026"), QString(), "Paste colour"} + undo;
+  const QStringList contrast{QStringLiteral("Contrast\u2026"), QStringLiteral("Fix page")};
+  const QStringList withPaste = contrast + QStringList{QString(), "Paste colour"} + undo;
   QTest::newRow("panel") << "Panel" << withPaste;
   QTest::newRow("sample word") << "LabelV" << withPaste;
-  QTest::newRow("picture") << "Image" << QStringList{QStringLiteral("Contrast\u2026")} + undo;
+  QTest::newRow("picture") << "Image" << contrast + undo;
 }
 
 void ContrastWindowTest::contextMenu() {
@@ -360,6 +366,70 @@ void ContrastWindowTest::fixWithNoPassingLightness() {
   // The next change of colours clears the note.
   p.face.setColour(Slot::Text, hex(0x000000));
   QVERIFY(!c->message->isVisible());
+}
+
+void ContrastWindowTest::fixPage_data() {
+  QTest::addColumn<Palette>("before");
+  QTest::addColumn<int>("level"); // index in the level choice: AA, AAA
+  QTest::addColumn<QString>("said");
+  const Palette midGrey{
+      {hex(0x777777), hex(0x000000), hex(0xFF0000), hex(0x00FF00), hex(0x0000FF)}};
+  const Palette passing{
+      {hex(0xFFFFFF), hex(0x000000), hex(0xC00000), hex(0x1565C0), hex(0x0B6E4F)}};
+  QTest::newRow("the first page: Back stays") << kInitialPalette << 0 << QString();
+  QTest::newRow("mid-grey: Back moves") << midGrey << 0 << "Back moved too";
+  QTest::newRow("passing already") << passing << 0 << "passes already";
+  QTest::newRow("AAA: no page") << kInitialPalette << 1 << "Link against Text cannot reach 3:1";
+}
+
+// One step named "Fix page" that Undo takes back; the window says what it
+// could not do and where Back moved.
+void ContrastWindowTest::fixPage() {
+  QFETCH(Palette, before);
+  QFETCH(int, level);
+  QFETCH(QString, said);
+  Watched p;
+  for (const Slot s : kSlots)
+    p.face.setColour(s, before[s]);
+  ContrastWindow *c = p.window;
+  c->levelChoice->setCurrentIndex(level);
+  const std::size_t steps = p.face.model().stepCount();
+
+  QTest::mouseClick(c->fixPageButton, Qt::LeftButton);
+
+  const PageFix expected = tintwell::fixPage(before, c->pageLevel());
+  QCOMPARE(p.face.colours(), expected.colours.value_or(before));
+  QCOMPARE(c->message->isVisible(), !said.isEmpty());
+  QVERIFY2(c->message->text().contains(said), qPrintable(c->message->text()));
+  if (p.face.colours() == before) {
+    QCOMPARE(p.face.model().stepCount(), steps);
+    return;
+  }
+  QVERIFY(pagePasses(p.face.colours(), c->pageLevel()));
+  QCOMPARE(p.face.model().undoName(), "Fix page");
+  for (std::size_t i = 0; i < c->backRows.size(); ++i)
+    QVERIFY(!c->backRows[i].fix->isVisible());
+  p.face.model().undo();
+  QCOMPARE(p.face.colours(), before);
+}
+
+// The preview's menu runs it too, and opens the window that tells what it did.
+void ContrastWindowTest::fixPageFromThePreview() {
+  Window w;
+  setColour(w, Slot::Back, hex(0x777777));
+  const Palette before = w.form->model().page().colours;
+  const QStringList offered = useContextMenu(w.form->Panel, QPoint(3, 3));
+  QVERIFY(offered.contains(QStringLiteral("Fix page")));
+  // The menu ran its first item, Contrast; now its second.
+  w.form->findChild<QAction *>(QStringLiteral("FixPageAction"))->trigger();
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c && c->isVisible());
+  QCOMPARE(w.form->model().page().colours, *tintwell::fixPage(before).colours);
+  QVERIFY(c->message->text().contains(QLatin1String("Back moved too")));
+  QCOMPARE(w.form->EditHTML->text(),
+           QString::fromLatin1(bodyTag(*tintwell::fixPage(before).colours)));
+  QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(w.form->model().page().colours, before);
 }
 
 void ContrastWindowTest::pictureFigures() {
