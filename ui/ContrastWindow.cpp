@@ -77,6 +77,26 @@ void setSwatch(QLabel *swatch, Rgb c) {
   swatch->setPalette(pal);
 }
 
+// The lowest ratio the dichromats see, "2.19:1 P", with a fail mark where
+// only they see the pair below kLinkAgainstText; each one's ratio in the tip.
+void showSeen(QLabel *label, Rgb link, Rgb text, bool apart) {
+  const SeenContrast lowest = lowestContrastSeen(link, text);
+  const bool flagged = apart && !meetsContrast(lowest.ratio, kLinkAgainstText);
+  const std::string_view name = visionName(lowest.vision);
+  label->setText(QStringLiteral("%1 %2%3").arg(ratioText(lowest.ratio),
+                                               QChar::fromLatin1(name.front()),
+                                               flagged ? QStringLiteral(" \u2717") : QString()));
+  label->setAccessibleName(flagged ? QStringLiteral("fail") : QStringLiteral("pass"));
+  QStringList tip;
+  for (const Vision v : kDichromacies) {
+    const std::string_view n = visionName(v);
+    tip << QStringLiteral("%1: %2").arg(
+        QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size())),
+        ratioText(contrastSeenWith(link, text, v)));
+  }
+  label->setToolTip(tip.join(QLatin1Char('\n')));
+}
+
 void setVerdict(QLabel *label, bool pass) {
   label->setText(pass ? ContrastWindow::passText() : ContrastWindow::failText());
   label->setAccessibleName(pass ? QStringLiteral("pass") : QStringLiteral("fail"));
@@ -161,6 +181,12 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   compact(textGrid);
   textGrid->addWidget(header(tr("Ratio")), 0, 2);
   textGrid->addWidget(header(tr("Told apart\n%1").arg(apart)), 0, 3);
+  textGrid->addWidget(header(tr("Dichromat\nlowest"),
+                             tr("The lowest ratio as people with protanopia (P), deuteranopia "
+                                "(D) or tritanopia (T) see both colours; marked where only "
+                                "they see it below %1")
+                                 .arg(apart)),
+                      0, 4);
   for (std::size_t i = 0; i < kLinks.size(); ++i) {
     const Slot s = kLinks[i];
     const int row = static_cast<int>(i) + 1;
@@ -169,19 +195,22 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     textGrid->addWidget(textSwatches_[i], row, 0);
     r.ratio = new QLabel;
     r.verdict = new QLabel;
+    r.seen = new QLabel;
     r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches %2 "
                          "against Back and %3 against Text")
                           .arg(slotWord(s), aa, apart));
     const QString prefix = QStringLiteral("text") + slotWord(s);
     r.ratio->setObjectName(prefix + "Ratio");
     r.verdict->setObjectName(prefix + "Verdict");
+    r.seen->setObjectName(prefix + "Seen");
     r.fix->setObjectName(prefix + "Fix");
     textGrid->addWidget(r.ratio, row, 2);
     textGrid->addWidget(r.verdict, row, 3);
+    textGrid->addWidget(r.seen, row, 4);
     textGrid->addWidget(r.fix, row, 6);
     connect(r.fix, &QPushButton::clicked, this, [this, s] { fix(s); });
   }
-  textGrid->setColumnStretch(4, 1);
+  textGrid->setColumnStretch(5, 1);
 
   // Over the picture.
   auto *pictureBox = new QGroupBox(tr("Over the picture"));
@@ -241,7 +270,7 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
 
   // The whole page at once.
   auto *pageRow = new QHBoxLayout;
-  fixPageButton = new QPushButton(tr("Fix page"));
+  fixPageButton = new QPushButton(tr("Fix &page"));
   fixPageButton->setObjectName(QStringLiteral("fixPage"));
   fixPageButton->setAutoDefault(false);
   fixPageButton->setToolTip(tr("Move the page's colours, each in lightness only, to the nearest "
@@ -471,8 +500,10 @@ void ContrastWindow::refresh() {
     const double ratio = contrastRatio(colours_[kLinks[i]], text);
     TextRow &r = textRows[i];
     r.ratio->setText(ratioText(ratio));
-    setVerdict(r.verdict, meetsContrast(ratio, kLinkAgainstText));
-    r.fix->setVisible(!meetsContrast(ratio, kLinkAgainstText));
+    const bool apart = meetsContrast(ratio, kLinkAgainstText);
+    setVerdict(r.verdict, apart);
+    r.fix->setVisible(!apart);
+    showSeen(r.seen, colours_[kLinks[i]], text, apart);
   }
   showPictureFigures();
 }

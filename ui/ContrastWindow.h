@@ -78,6 +78,9 @@ public:
   struct TextRow {
     QLabel *ratio = nullptr;
     QLabel *verdict = nullptr; // 3:1
+    // The lowest ratio as protanopes, deuteranopes and tritanopes see both,
+    // marked failed where only they see the pair below 3:1.
+    QLabel *seen = nullptr;
     QPushButton *fix = nullptr;
   };
   // One row for a sample word over the picture: Text, Link, VLink, ALink.

@@ -250,7 +250,7 @@ public:
   const PageModel &model() const override { return form_.model_; }
 
   QImage shownPicture() const override {
-    return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
+    return form_.Image->isVisibleTo(&form_) ? form_.Image->rated() : QImage();
   }
 
   void setPreviewFilter(std::function<Rgb(Rgb)> filter) override {

@@ -48,6 +48,12 @@ public:
   // Painting draws exactly this; it is made once per picture and size.
   QImage drawn() const;
 
+  // The picture stretched smoothly to the box's size in logical pixels, as
+  // drawn() makes it at scale 1: one raster whatever the screen's scale
+  // factor, for figures that must not depend on it. A null image where
+  // drawn() gives one. Made once per picture and size.
+  QImage rated() const;
+
   // What the box shows of each colour of its picture; by default (an empty
   // function) the colour itself. The picture itself stays as it is.
   void setPixelFilter(std::function<Rgb(Rgb)> filter);
@@ -68,6 +74,7 @@ private:
   QImage picture_;
   std::function<Rgb(Rgb)> filter_;
   mutable QImage drawn_;    // drawn(), kept for the next call
+  mutable QImage rated_;    // rated(), kept for the next call
   QImage filtered_;         // drawn() through filter_
   qint64 filteredFrom_ = 0; // the cache key of the drawn() image filtered_ was made from
 };

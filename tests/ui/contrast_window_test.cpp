@@ -29,6 +29,7 @@
 using namespace tintwell;
 
 Q_DECLARE_METATYPE(tintwell::Palette)
+Q_DECLARE_METATYPE(tintwell::Rgb)
 
 namespace {
 
@@ -139,11 +140,14 @@ private slots:
   void fix_data();
   void fix();
   void fixWithNoPassingLightness();
+  void linksSeenByDichromats_data();
+  void linksSeenByDichromats();
   void fixPage_data();
   void fixPage();
   void fixPageFromThePreview();
   void pictureFigures();
   void pictureThatShowsNothing();
+  void pictureFiguresWhateverTheScale();
   void fixOverPicture();
   void fixOverPictureWithNoPassingLightness();
   void loadPictureUpdatesTheFigures();
@@ -368,6 +372,35 @@ void ContrastWindowTest::fixWithNoPassingLightness() {
   QVERIFY(!c->message->isVisible());
 }
 
+void ContrastWindowTest::linksSeenByDichromats_data() {
+  QTest::addColumn<Rgb>("link");
+  QTest::addColumn<QString>("seen");
+  QTest::addColumn<QString>("verdict");
+  // On black Text.
+  QTest::newRow("apart for all") << hex(0xFF0000) << "3.28:1 P"
+                                 << "pass";
+  QTest::newRow("apart, but not for a protanope") << hex(0xC00000) << "2.19:1 P \u2717"
+                                                  << "fail";
+  // Below 3:1 for everyone with normal vision: the row's own verdict says so.
+  QTest::newRow("not apart, apart for dichromats") << hex(0x0000FF) << "3.06:1 D"
+                                                   << "pass";
+}
+
+void ContrastWindowTest::linksSeenByDichromats() {
+  QFETCH(Rgb, link);
+  QFETCH(QString, seen);
+  QFETCH(QString, verdict);
+  Watched p;
+  p.face.setColour(Slot::Text, hex(0x000000));
+  p.face.setColour(Slot::VLink, link);
+  auto *l = p.window->findChild<QLabel *>(QStringLiteral("textVLinkSeen"));
+  QVERIFY(l);
+  QCOMPARE(l->text(), seen);
+  QCOMPARE(l->accessibleName(), verdict);
+  QVERIFY(l->toolTip().contains(QLatin1String("Deuteranopia: ")));
+  QCOMPARE(l, p.window->textRows[1].seen);
+}
+
 void ContrastWindowTest::fixPage_data() {
   QTest::addColumn<Palette>("before");
   QTest::addColumn<int>("level"); // index in the level choice: AA, AAA
@@ -464,6 +497,26 @@ void ContrastWindowTest::pictureFigures() {
   p.face.showPicture(QImage());
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureLinkMedian"), QStringLiteral("\u2013"));
+}
+
+// The figures over a picture come from one raster, the picture stretched to
+// the box in logical pixels: the same at every scale factor (this test also
+// runs at QT_SCALE_FACTOR=2), where the drawn picture has twice the pixels.
+void ContrastWindowTest::pictureFiguresWhateverTheScale() {
+  Window w;
+  QImage picture(7, 5, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 40, 255 - y * 60, (x * y * 29) % 256));
+  w.form->Image->setPicture(picture);
+  w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 120)));
+  w.form->Image->show();
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  const QStringList figures{label(c, "pictureTextLowest"), label(c, "pictureTextMedian"),
+                            label(c, "pictureLinkLowest"), label(c, "pictureLinkMedian"),
+                            label(c, "pictureALinkMedian")};
+  QCOMPARE(figures.join(' '), QStringLiteral("1.06:1 6.08:1 1.00:1 1.91:1 2.48:1"));
+  QCOMPARE(w.form->face().shownPicture().size(), QSize(150, 120));
 }
 
 void ContrastWindowTest::pictureThatShowsNothing() {
