@@ -5,6 +5,7 @@
 #include "Output.h"
 #include "Page.h"
 #include "PageFix.h"
+#include "Scrim.h"
 #include "Vision.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -252,6 +254,57 @@ void BM_FixPage_BruteForce(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_FixPage_BruteForce)->Unit(benchmark::kMillisecond);
+
+// The lightest scrim over a 150x150 photograph's kind of picture (smooth
+// areas with grain) for four light words on a dark Back, beside the plain scan
+// of every tint and opacity through contrastRatio() per pixel and word.
+const std::vector<Rgb> &scrimPicture() {
+  static const std::vector<Rgb> seen = [] {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    std::vector<Rgb> v;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const auto channel = [&](double f, double phase) {
+          const double base = 128 + 100 * std::sin(x * f + phase) * std::cos(y * f * 0.7 - phase);
+          return static_cast<std::uint8_t>(std::clamp(base + grain(rng), 0.0, 255.0));
+        };
+        v.push_back({channel(0.05, 0.3), channel(0.037, 1.1), channel(0.061, 2.0)});
+      }
+    return v;
+  }();
+  return seen;
+}
+
+constexpr Rgb kScrimBack{0x10, 0x20, 0x40};
+const std::vector<Rgb> kScrimWords{
+    {0xF0, 0xF0, 0xF0}, {0x99, 0xCC, 0xFF}, {0xFF, 0xCC, 0x66}, {0xFF, 0x99, 0xCC}};
+
+void BM_Scrim(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fitScrim(scrimPicture(), kScrimBack, kScrimWords));
+}
+BENCHMARK(BM_Scrim)->Unit(benchmark::kMillisecond);
+
+void BM_Scrim_Scan(benchmark::State &state) {
+  const std::vector<Rgb> &seen = scrimPicture();
+  for (auto _ : state) {
+    int least = 101;
+    for (const Rgb tint : {kScrimBack, Rgb{0, 0, 0}, Rgb{255, 255, 255}})
+      for (int a = 0; a < least; ++a) {
+        bool reads = true;
+        for (std::size_t i = 0; reads && i < seen.size(); ++i)
+          for (const Rgb w : kScrimWords)
+            reads = reads && contrastRatio(w, underScrim(seen[i], tint, a)) >= kContrastAA;
+        if (reads) {
+          least = a;
+          break;
+        }
+      }
+    benchmark::DoNotOptimize(least);
+  }
+}
+BENCHMARK(BM_Scrim_Scan)->Unit(benchmark::kMillisecond);
 
 void BM_SimulateVision(benchmark::State &state) {
   std::uint8_t v = 0;
