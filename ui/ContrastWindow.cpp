@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -251,6 +252,23 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     connect(r.fix, &QPushButton::clicked, this, [this, s] { fixOverPicture(s); });
   }
   pictureGrid->setColumnStretch(4, 1);
+  auto *scrimRow = new QHBoxLayout;
+  scrimChoice = new QCheckBox(tr("Scrim"));
+  scrimChoice->setObjectName(QStringLiteral("scrimChoice"));
+  scrimChoice->setToolTip(tr("Lay the lightest overlay over the picture that lets every shown "
+                             "word reach %1 over it")
+                              .arg(aa));
+  scrimNote = new QLabel;
+  scrimNote->setObjectName(QStringLiteral("scrimNote"));
+  scrimRow->addWidget(scrimChoice);
+  scrimRow->addWidget(scrimNote, 1);
+  pictureLayout->addLayout(scrimRow);
+  connect(scrimChoice, &QCheckBox::toggled, this, [this](bool on) {
+    if (!face_) return;
+    Page next = face_->model().page();
+    next.scrim = on;
+    face_->model().change(next, on ? "Scrim on" : "Scrim off");
+  });
 
   // Colour vision.
   auto *visionRow = new QHBoxLayout;
@@ -508,6 +526,51 @@ void ContrastWindow::refresh() {
   showPictureFigures();
 }
 
+std::vector<Rgba> picturePixels(const QImage &picture) {
+  const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32);
+  std::vector<Rgba> pixels;
+  pixels.reserve(static_cast<std::size_t>(drawn.width()) *
+                 static_cast<std::size_t>(drawn.height()));
+  for (int y = 0; y < drawn.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+    for (int x = 0; x < drawn.width(); ++x)
+      pixels.push_back(
+          {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
+           static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
+  }
+  return pixels;
+}
+
+namespace {
+
+std::vector<Rgb> seenOn(std::span<const Rgba> pixels, Rgb back) {
+  std::vector<Rgb> seen;
+  seen.reserve(pixels.size());
+  for (const Rgba &px : pixels)
+    seen.push_back(overBackground(px, back));
+  return seen;
+}
+
+std::vector<Rgb> shownWords(const Page &page) {
+  std::vector<Rgb> words;
+  for (std::size_t i = 0; i < kWordSlots.size(); ++i)
+    if (page.wordShown[i]) words.push_back(page.colours[kWordSlots[i]]);
+  return words;
+}
+
+} // namespace
+
+ScrimFit fitPageScrim(const Page &page, const QImage &shown) {
+  if (shown.isNull()) return {};
+  return fitScrim(seenOn(picturePixels(shown), page.colours[Slot::Back]), page.colours[Slot::Back],
+                  shownWords(page));
+}
+
+QColor scrimColour(const Scrim &scrim) {
+  return QColor(scrim.colour.r, scrim.colour.g, scrim.colour.b,
+                (scrim.hundredths * 255 + 50) / 100);
+}
+
 const std::vector<Rgba> &ContrastWindow::visiblePixels() {
   const QImage shown = face_ ? face_->shownPicture() : QImage();
   if (shown.isNull()) {
@@ -517,27 +580,20 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
   }
   if (shown.cacheKey() == pixelsKey_) return pixels_;
 
-  const QImage drawn = shown.convertToFormat(QImage::Format_ARGB32);
-  pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(drawn.width()) *
-                  static_cast<std::size_t>(drawn.height()));
-  for (int y = 0; y < drawn.height(); ++y) {
-    const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-    for (int x = 0; x < drawn.width(); ++x)
-      pixels_.push_back(
-          {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
-           static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
-  }
+  pixels_ = picturePixels(shown);
   pixelsKey_ = shown.cacheKey();
   return pixels_;
 }
 
 std::vector<Rgb> ContrastWindow::seenPixels() {
-  const std::vector<Rgba> &pixels = visiblePixels();
-  std::vector<Rgb> seen;
-  seen.reserve(pixels.size());
-  for (const Rgba &px : pixels)
-    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  std::vector<Rgb> seen = seenOn(visiblePixels(), colours_[Slot::Back]);
+  // Under the page's scrim, where it has one on.
+  if (face_ && face_->model().page().scrim) {
+    const ScrimFit fit = fitScrim(seen, colours_[Slot::Back], shownWords(face_->model().page()));
+    if (fit.scrim)
+      for (Rgb &c : seen)
+        c = underScrim(c, fit.scrim->colour, fit.scrim->hundredths);
+  }
   return seen;
 }
 
@@ -555,8 +611,31 @@ void ContrastWindow::showPictureFigures() {
     backdropFrom_ = pixelsKey_;
     backdropBack_ = back;
   }
+  // The scrim: named whether on or not; while on, the rows rate the picture under it.
+  const Page page = face_ ? face_->model().page() : Page{};
+  const ScrimFit fit =
+      pixels.empty() ? ScrimFit{} : fitScrim(seenOn(pixels, back), back, shownWords(page));
+  {
+    const QSignalBlocker quiet(scrimChoice);
+    scrimChoice->setChecked(page.scrim);
+  }
+  scrimChoice->setVisible(!pixels.empty());
+  scrimNote->setVisible(!pixels.empty());
+  if (fit.scrim) {
+    scrimNote->setText(QString::fromStdString(scrimText(*fit.scrim)));
+  } else if (fit.word) {
+    scrimNote->setText(tr("No scrim lets %1 read").arg(slotWord(kWordSlots[*fit.word])));
+  }
+  scrimNote->setToolTip(fit.scrim || !fit.word
+                            ? QString()
+                            : tr("The word is too close to Back's colour, black and white alike: "
+                                 "no opacity of any of them lets it reach %1 everywhere.")
+                                  .arg(minimum(kContrastAA)));
+  const bool scrimOn = page.scrim && fit.scrim && fit.scrim->hundredths > 0;
+  const ContrastBackdrop scrimmed{scrimOn ? seenPixels() : std::vector<Rgb>{}};
+  const ContrastBackdrop &rated = scrimOn ? scrimmed : backdrop_;
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const auto spread = backdrop_.spread(colours_[kWords[i]]);
+    const auto spread = rated.spread(colours_[kWords[i]]);
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));

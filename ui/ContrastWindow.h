@@ -14,15 +14,20 @@
 
 #include "Colour.h"
 #include "Contrast.h"
+#include "Page.h"
+#include "Scrim.h"
 #include "Vision.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <array>
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -96,6 +101,8 @@ public:
   std::array<PictureRow, 4> pictureRows{};
   QLabel *pictureNote = nullptr; // shown while no picture is
   QComboBox *visionChoice = nullptr;
+  QCheckBox *scrimChoice = nullptr; // the page's scrim, on or off
+  QLabel *scrimNote = nullptr;      // "Scrim: black at 38 %", or why none does
   QPushButton *fixPageButton = nullptr;
   QComboBox *levelChoice = nullptr; // AA, AAA
   QLabel *message = nullptr;        // what Fix could not do, or Fix page did
@@ -153,6 +160,17 @@ QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const
 // the screen leaves it. Where that is too low the figures scroll, and the
 // window widens by the scroll bar where the room allows.
 QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar);
+
+// The picture's pixels, straight alpha, row by row.
+std::vector<Rgba> picturePixels(const QImage &picture);
+
+// The lightest scrim over the picture as the preview shows it (see
+// PageFace::shownPicture()) that lets every shown word of the page read at
+// AA, whether the page has its scrim on or not.
+ScrimFit fitPageScrim(const Page &page, const QImage &shown);
+
+// The scrim as the preview lays it over the picture.
+QColor scrimColour(const Scrim &scrim);
 
 // The size of the open window once its figures change: never narrower than
 // `now` (the window keeps its width), as high as the figures want, growing

@@ -893,6 +893,11 @@ void TMainForm::showPage(PageChanges what) {
   updateRadioTabStops();
 
   if (page.picture != shownPicture_) showPicture(page.picture);
+  if (what & (kColoursChanged | kWordsChanged | kPictureChanged)) {
+    // The page's scrim over the picture, where it has one on.
+    const ScrimFit fit = page.scrim ? fitPageScrim(page, face_->shownPicture()) : ScrimFit{};
+    Image->setOverlay(fit.scrim ? scrimColour(*fit.scrim) : QColor());
+  }
   if (what & kHistoryChanged) showHistory();
   emit face_->changed(what);
 }

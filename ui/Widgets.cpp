@@ -75,12 +75,30 @@ QImage ImageBox::rated() const {
   return rated_;
 }
 
+void ImageBox::setOverlay(const QColor &overlay) {
+  if (overlay == overlay_) return;
+  overlay_ = overlay;
+  update();
+}
+
 void ImageBox::paintEvent(QPaintEvent *) {
   const QImage shown = drawn();
   if (shown.isNull()) return;
   QPainter p(this);
+  const auto layOverlay = [&] {
+    if (!overlay_.isValid()) return;
+    QColor c = overlay_;
+    if (filter_) {
+      const Rgb seen =
+          filter_({static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue())});
+      c.setRgb(seen.r, seen.g, seen.b, c.alpha());
+    }
+    p.fillRect(rect(), c);
+  };
   if (!filter_) {
     p.drawImage(rect(), shown);
+    layOverlay();
     return;
   }
   if (filtered_.isNull() || filteredFrom_ != shown.cacheKey()) {
@@ -99,6 +117,7 @@ void ImageBox::paintEvent(QPaintEvent *) {
     filteredFrom_ = shown.cacheKey();
   }
   p.drawImage(rect(), filtered_);
+  layOverlay();
 }
 
 void ImageBox::resizeEvent(QResizeEvent *event) {

@@ -3,6 +3,7 @@
 
 #include "Colour.h"
 
+#include <QColor>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -58,6 +59,11 @@ public:
   // function) the colour itself. The picture itself stays as it is.
   void setPixelFilter(std::function<Rgb(Rgb)> filter);
 
+  // A colour laid over the whole picture (a scrim); an invalid colour, the
+  // default, lays nothing.
+  void setOverlay(const QColor &overlay);
+  QColor overlay() const { return overlay_; }
+
 signals:
   // What the box shows changed: the picture was set or cleared, or the box
   // was resized, shown or hidden.
@@ -73,8 +79,9 @@ protected:
 private:
   QImage picture_;
   std::function<Rgb(Rgb)> filter_;
-  mutable QImage drawn_;    // drawn(), kept for the next call
-  mutable QImage rated_;    // rated(), kept for the next call
+  mutable QImage drawn_; // drawn(), kept for the next call
+  mutable QImage rated_; // rated(), kept for the next call
+  QColor overlay_;
   QImage filtered_;         // drawn() through filter_
   qint64 filteredFrom_ = 0; // the cache key of the drawn() image filtered_ was made from
 };

@@ -12,6 +12,7 @@
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -148,6 +149,9 @@ private slots:
   void pictureFigures();
   void pictureThatShowsNothing();
   void pictureFiguresWhateverTheScale();
+  void scrim();
+  void scrimThatCannotDo();
+  void scrimInThePreview();
   void fixOverPicture();
   void fixOverPictureWithNoPassingLightness();
   void loadPictureUpdatesTheFigures();
@@ -517,6 +521,69 @@ void ContrastWindowTest::pictureFiguresWhateverTheScale() {
                             label(c, "pictureALinkMedian")};
   QCOMPARE(figures.join(' '), QStringLiteral("1.06:1 6.08:1 1.00:1 1.91:1 2.48:1"));
   QCOMPARE(w.form->face().shownPicture().size(), QSize(150, 120));
+}
+
+// Named while a picture shows; switched on, one step, and the picture rows
+// rate the picture under it: every word reaches 4.5:1 there.
+void ContrastWindowTest::scrim() {
+  Watched p;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 6, 255 - y * 8, 128));
+  p.face.setColour(Slot::Link, hex(0x990000));
+  p.face.setColour(Slot::VLink, hex(0x006600));
+  p.face.showPicture(picture);
+  ContrastWindow *c = p.window;
+  QVERIFY(c->scrimChoice->isVisible());
+  QVERIFY(!c->scrimChoice->isChecked());
+  const ScrimFit fit = fitPageScrim(p.face.model().page(), picture);
+  QVERIFY(fit.scrim && fit.scrim->hundredths > 0);
+  QCOMPARE(c->scrimNote->text(), QString::fromStdString(scrimText(*fit.scrim)));
+
+  c->scrimChoice->click();
+  QVERIFY(p.face.model().page().scrim);
+  QCOMPARE(p.face.model().undoName(), "Scrim on");
+  for (const char *row :
+       {"pictureTextLowest", "pictureLinkLowest", "pictureVLinkLowest", "pictureALinkLowest"}) {
+    const QString lowest = label(c, row);
+    QVERIFY2(lowest.chopped(2).toDouble() >= 4.5, qPrintable(lowest));
+  }
+  p.face.model().undo();
+  QVERIFY(!p.face.model().page().scrim);
+  QVERIFY(!c->scrimChoice->isChecked());
+}
+
+// A word the colour of mid-grey reads on no scrim: the window names it.
+void ContrastWindowTest::scrimThatCannotDo() {
+  Watched p;
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(QColor(0x30, 0x90, 0xF0));
+  p.face.setColour(Slot::Back, hex(0x777777));
+  p.face.setColour(Slot::VLink, hex(0x777777));
+  p.face.showPicture(picture);
+  QVERIFY2(p.window->scrimNote->text().startsWith(QLatin1String("No scrim lets VLink read")),
+           qPrintable(p.window->scrimNote->text()));
+}
+
+// The preview lays the page's scrim over its picture, and takes it away again.
+void ContrastWindowTest::scrimInThePreview() {
+  Window w;
+  QImage picture(20, 20, QImage::Format_RGB32);
+  picture.fill(QColor(0x80, 0x80, 0x80));
+  showPicture(w, picture);
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  // Green and black could read on no scrim together; only the shown words count.
+  QVERIFY(!fitPageScrim(w.form->model().page(), w.form->face().shownPicture()).scrim);
+  for (const char *off : {"LOff", "VOff", "AOff"})
+    w.get<QRadioButton>(off)->click();
+  QVERIFY(!w.form->Image->overlay().isValid());
+  c->scrimChoice->click();
+  const ScrimFit fit = fitPageScrim(w.form->model().page(), w.form->face().shownPicture());
+  QVERIFY(fit.scrim);
+  QCOMPARE(w.form->Image->overlay(), scrimColour(*fit.scrim));
+  QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(!w.form->Image->overlay().isValid());
 }
 
 void ContrastWindowTest::pictureThatShowsNothing() {
