@@ -6,6 +6,7 @@
 #include "Colour.h"
 
 #include <string>
+#include <string_view>
 
 namespace tintwell {
 
@@ -46,6 +47,16 @@ std::string cssCustomProperties(const Palette &p);
 // "Name #RRGGBB" a line, in slot order (Back, Text, Link, VLink, ALink).
 // Five lines, always 67 characters.
 std::string hexList(const Palette &p);
+
+// A body rule's background with a scrim of `colour` at opacity hundredths / 100
+// over the picture `fileName` (a CSS string: quotes, backslashes, control and
+// non-ASCII characters escaped), without indent or line break:
+//   background: linear-gradient(rgb(0 0 0 / 0.38), rgb(0 0 0 / 0.38)), url("photo.jpg");
+std::string scrimBackground(Rgb colour, int hundredths, std::u32string_view fileName);
+
+// cssRules() with `declaration` in the body rule before background-color,
+// which a background shorthand after it would reset.
+std::string cssRulesWith(const Palette &p, std::string_view declaration);
 
 inline constexpr std::size_t kCssRulesLength = 166;
 inline constexpr std::size_t kCssCustomPropertiesLength = 132;

@@ -896,7 +896,7 @@ void TMainForm::showPage(PageChanges what) {
   if (what & (kColoursChanged | kWordsChanged | kPictureChanged)) {
     // The page's scrim over the picture, where it has one on.
     const ScrimFit fit = page.scrim ? fitPageScrim(page, face_->shownPicture()) : ScrimFit{};
-    Image->setOverlay(fit.scrim ? scrimColour(*fit.scrim) : QColor());
+    Image->setOverlay(fit.scrim && fit.scrim->hundredths > 0 ? scrimColour(*fit.scrim) : QColor());
   }
   if (what & kHistoryChanged) showHistory();
   emit face_->changed(what);
@@ -1040,7 +1040,7 @@ void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &resu
     return;
   }
   const PictureId id = ++lastPicture_;
-  pictures_[id] = {result.picture->image, result.picture->fitted};
+  pictures_[id] = {result.picture->image, result.picture->fitted, QFileInfo(path).fileName()};
   model_.setPicture(id, kLoadPictureRun);
   model_.endRun();
   emit pictureLoadFinished(path, true);
@@ -1070,9 +1070,17 @@ void TMainForm::putOnClipboard(const QString &text) {
 void TMainForm::CopyAsClick(QObject *sender) {
   const QString name = sender ? sender->objectName() : QString();
   const Palette &p = model_.page().colours;
-  if (name == QLatin1String("CopyAsCss"))
-    putOnClipboard(QString::fromLatin1(cssRules(p)));
-  else if (name == QLatin1String("CopyAsCustomProperties"))
+  if (name == QLatin1String("CopyAsCss")) {
+    // With the page's scrim on: the picture under it in the body rule.
+    const Page &page = model_.page();
+    const ScrimFit fit = page.scrim ? fitPageScrim(page, face_->shownPicture()) : ScrimFit{};
+    const auto held = pictures_.find(page.picture);
+    putOnClipboard(QString::fromLatin1(
+        fit.scrim && fit.scrim->hundredths > 0 && held != pictures_.end()
+            ? cssRulesWith(p, scrimBackground(fit.scrim->colour, fit.scrim->hundredths,
+                                              held->second.fileName.toStdU32String()))
+            : cssRules(p)));
+  } else if (name == QLatin1String("CopyAsCustomProperties"))
     putOnClipboard(QString::fromLatin1(cssCustomProperties(p)));
   else if (name == QLatin1String("CopyAsHexList"))
     putOnClipboard(QString::fromLatin1(hexList(p)));

@@ -170,6 +170,7 @@ private:
   struct HeldPicture {
     QImage image;
     QSize fitted;
+    QString fileName; // for Copy as CSS with a scrim
   };
   std::map<tintwell::PictureId, HeldPicture> pictures_;
   tintwell::PictureId lastPicture_ = tintwell::kNoPicture;

@@ -1,5 +1,7 @@
 #include "Scrim.h"
 
+#include "Output.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,6 +193,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FitScrim, NamedAsTheWindowShowsIt) {
   EXPECT_EQ(scrimText({ScrimTint::Black, kBlack, 38}), "Scrim: black at 38 %");
   EXPECT_EQ(scrimText({ScrimTint::Back, hex(0x102040), 5}), "Scrim: Back's colour at 5 %");
+}
+
+TEST(FitScrim, CopiedAsCss) {
+  EXPECT_EQ(
+      scrimBackground(kBlack, 38, U"photo.jpg"),
+      "background: linear-gradient(rgb(0 0 0 / 0.38), rgb(0 0 0 / 0.38)), url(\"photo.jpg\");");
+  EXPECT_EQ(
+      scrimBackground(kWhite, 100, U"a.png"),
+      "background: linear-gradient(rgb(255 255 255 / 1), rgb(255 255 255 / 1)), url(\"a.png\");");
+  EXPECT_EQ(scrimBackground(hex(0x102040), 5, U"caf\u00E9 \"x\"\\\n.png"),
+            "background: linear-gradient(rgb(16 32 64 / 0.05), rgb(16 32 64 / 0.05)), "
+            "url(\"caf\\E9  \\\"x\\\"\\\\\\A .png\");");
+  const std::string css = cssRulesWith(kInitialPalette, "background: none;");
+  EXPECT_EQ(css.substr(0, css.find('\n') + 1),
+            "body { color: #000000; background: none; background-color: #FFFFFF; }\n");
 }
 
 } // namespace

@@ -569,9 +569,12 @@ void ContrastWindowTest::scrimThatCannotDo() {
 // The preview lays the page's scrim over its picture, and takes it away again.
 void ContrastWindowTest::scrimInThePreview() {
   Window w;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("grey \"photo\".png"));
   QImage picture(20, 20, QImage::Format_RGB32);
-  picture.fill(QColor(0x80, 0x80, 0x80));
-  showPicture(w, picture);
+  picture.fill(QColor(0x60, 0x60, 0x60)); // 3.34:1 under black
+  QVERIFY(picture.save(path));
+  QVERIFY(w.loadPicture(path));
   ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   // Green and black could read on no scrim together; only the shown words count.
   QVERIFY(!fitPageScrim(w.form->model().page(), w.form->face().shownPicture()).scrim);
@@ -580,10 +583,24 @@ void ContrastWindowTest::scrimInThePreview() {
   QVERIFY(!w.form->Image->overlay().isValid());
   c->scrimChoice->click();
   const ScrimFit fit = fitPageScrim(w.form->model().page(), w.form->face().shownPicture());
-  QVERIFY(fit.scrim);
+  QVERIFY(fit.scrim && fit.scrim->hundredths > 0);
   QCOMPARE(w.form->Image->overlay(), scrimColour(*fit.scrim));
+
+  // Copy as CSS puts the picture under the scrim into the body rule.
+  w.form->findChild<QAction *>(QStringLiteral("CopyAsCss"))->trigger();
+  const QString css = QApplication::clipboard()->text();
+  const QString layer =
+      QStringLiteral("rgb(255 255 255 / 0.%1)").arg(fit.scrim->hundredths, 2, 10, QLatin1Char('0'));
+  QVERIFY2(css.startsWith(QStringLiteral("body { color: #000000; background: linear-gradient(%1, "
+                                         "%1), url(\"grey \\\"photo\\\".png\"); "
+                                         "background-color: #FFFFFF; }\n")
+                              .arg(layer)),
+           qPrintable(css));
+
   QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
   QVERIFY(!w.form->Image->overlay().isValid());
+  w.form->findChild<QAction *>(QStringLiteral("CopyAsCss"))->trigger();
+  QVERIFY(!QApplication::clipboard()->text().contains(QLatin1String("linear-gradient")));
 }
 
 void ContrastWindowTest::pictureThatShowsNothing() {
