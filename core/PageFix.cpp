@@ -66,20 +66,18 @@ public:
       luminance.push_back(y);
       distance.push_back(oklabDistance(from, c));
     }
-    // Least distance over every run of 2^k candidates.
-    std::vector<std::uint32_t> level(colours.size());
-    std::iota(level.begin(), level.end(), 0u);
-    nearestOf_.push_back(level);
-    for (std::size_t width = 2; width <= colours.size(); width *= 2) {
-      const std::vector<std::uint32_t> &half = nearestOf_.back();
-      std::vector<std::uint32_t> next(colours.size() - width + 1);
-      for (std::size_t i = 0; i < next.size(); ++i)
-        next[i] = closer(half[i], half[i + width / 2]);
-      nearestOf_.push_back(std::move(next));
-    }
+    buildTable();
   }
-
   std::size_t size() const noexcept { return colours.size(); }
+
+  // The same candidates, those that `allowed` turns down out of reach.
+  template <typename Allowed> Candidates restrictedTo(Allowed allowed) const {
+    Candidates c = *this;
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if (!allowed(c.colours[i])) c.distance[i] = kNowhere;
+    c.buildTable();
+    return c;
+  }
 
   // The nearest candidate in the range; kNone for an empty one.
   std::size_t nearest(Range r) const noexcept {
@@ -107,6 +105,21 @@ public:
   std::vector<double> distance;
 
 private:
+  // Least distance over every run of 2^k candidates.
+  void buildTable() {
+    nearestOf_.clear();
+    std::vector<std::uint32_t> level(colours.size());
+    std::iota(level.begin(), level.end(), 0u);
+    nearestOf_.push_back(level);
+    for (std::size_t width = 2; width <= colours.size(); width *= 2) {
+      const std::vector<std::uint32_t> &half = nearestOf_.back();
+      std::vector<std::uint32_t> next(colours.size() - width + 1);
+      for (std::size_t i = 0; i < next.size(); ++i)
+        next[i] = closer(half[i], half[i + width / 2]);
+      nearestOf_.push_back(std::move(next));
+    }
+  }
+
   std::uint32_t closer(std::uint32_t a, std::uint32_t b) const noexcept {
     return distance[b] < distance[a] || (distance[b] == distance[a] && b < a) ? b : a;
   }
@@ -123,7 +136,9 @@ std::size_t nearestInBoth(const Candidates &c, std::pair<std::size_t, std::size_
   std::size_t best = kNone;
   const auto consider = [&](Range r) {
     const std::size_t i = c.nearest(r);
-    if (i != kNone && (best == kNone || c.distance[i] < c.distance[best])) best = i;
+    if (i != kNone && c.distance[i] < kNowhere &&
+        (best == kNone || c.distance[i] < c.distance[best]))
+      best = i;
   };
   consider({0, std::min(b1, b2)});
   consider({std::max(a1, a2), n});
@@ -135,8 +150,8 @@ std::size_t nearestInBoth(const Candidates &c, std::pair<std::size_t, std::size_
 // A page's search: Text and the links as candidates; Back given for each try.
 class Search {
 public:
-  Search(const Palette &colours, double minimum, int steps)
-      : minimum_(minimum),
+  Search(const Palette &colours, double minimum, int steps, const PictureBackdrop *picture)
+      : minimum_(minimum), picture_(picture),
         text_(colours[Slot::Text], steps), links_{Candidates(colours[Slot::Link], steps),
                                                   Candidates(colours[Slot::VLink], steps),
                                                   Candidates(colours[Slot::ALink], steps)} {
@@ -156,32 +171,19 @@ public:
 
   // The nearest Text and links on this Back, no farther than `within`; the
   // first `apartLinks` links have to be told apart from Text.
-  Found on(double backLuminance, double within = kNowhere, std::size_t apartLinks = 3) const {
-    Found found;
-    found.distance = within;
-    std::array<std::pair<std::size_t, std::size_t>, 3> onBack{};
-    for (std::size_t l = 0; l < links_.size(); ++l)
-      onBack[l] = links_[l].passing(backLuminance, minimum_);
-    const std::size_t anywhere = links_[0].size();
-    const auto [below, above] = text_.passing(backLuminance, minimum_);
-    const auto tryText = [&](std::size_t t) {
-      double d = text_.distance[t];
-      if (d >= found.distance) return;
-      std::array<std::size_t, 3> chosen{};
-      for (std::size_t l = 0; l < links_.size(); ++l) {
-        const auto apart = l < apartLinks ? apart_[l][t] : std::pair{anywhere, anywhere};
-        chosen[l] = nearestInBoth(links_[l], onBack[l], apart);
-        if (chosen[l] == kNone) return;
-        d += links_[l].distance[chosen[l]];
-        if (d >= found.distance) return;
-      }
-      found = {d, t, chosen};
+  // With a picture, only the candidates whose lowest ratio over it on this
+  // Back reaches the minimum.
+  Found on(Rgb back, double within = kNowhere, std::size_t apartLinks = 3) const {
+    if (!picture_) return on(text_, links_, relativeLuminance(back), within, apartLinks);
+    const ContrastBackdrop seen = picture_->over(back);
+    const auto reads = [&](Rgb c) {
+      const auto spread = seen.spread(c);
+      return !spread || meetsContrast(spread->lowest, minimum_);
     };
-    for (std::size_t t = 0; t < below; ++t)
-      tryText(t);
-    for (std::size_t t = above; t < text_.size(); ++t)
-      tryText(t);
-    return found;
+    const std::array<Candidates, 3> links{links_[0].restrictedTo(reads),
+                                          links_[1].restrictedTo(reads),
+                                          links_[2].restrictedTo(reads)};
+    return on(text_.restrictedTo(reads), links, relativeLuminance(back), within, apartLinks);
   }
 
   void write(const Found &found, Palette &page) const {
@@ -191,7 +193,37 @@ public:
   }
 
 private:
+  Found on(const Candidates &text, const std::array<Candidates, 3> &links, double backLuminance,
+           double within, std::size_t apartLinks) const {
+    Found found;
+    found.distance = within;
+    std::array<std::pair<std::size_t, std::size_t>, 3> onBack{};
+    for (std::size_t l = 0; l < links.size(); ++l)
+      onBack[l] = links[l].passing(backLuminance, minimum_);
+    const std::size_t anywhere = links[0].size();
+    const auto [below, above] = text.passing(backLuminance, minimum_);
+    const auto tryText = [&](std::size_t t) {
+      double d = text.distance[t];
+      if (d >= found.distance) return;
+      std::array<std::size_t, 3> chosen{};
+      for (std::size_t l = 0; l < links.size(); ++l) {
+        const auto apart = l < apartLinks ? apart_[l][t] : std::pair{anywhere, anywhere};
+        chosen[l] = nearestInBoth(links[l], onBack[l], apart);
+        if (chosen[l] == kNone) return;
+        d += links[l].distance[chosen[l]];
+        if (d >= found.distance) return;
+      }
+      found = {d, t, chosen};
+    };
+    for (std::size_t t = 0; t < below; ++t)
+      tryText(t);
+    for (std::size_t t = above; t < text.size(); ++t)
+      tryText(t);
+    return found;
+  }
+
   double minimum_;
+  const PictureBackdrop *picture_;
   Candidates text_;
   std::array<Candidates, 3> links_;
   std::array<std::vector<std::pair<std::size_t, std::size_t>>, 3> apart_;
@@ -199,17 +231,25 @@ private:
 
 } // namespace
 
-PageFix fixPage(const Palette &colours, double minimum, int steps) {
+PageFix fixPage(const Palette &colours, double minimum, int steps, const PictureBackdrop *picture) {
   PageFix fix;
-  if (pagePasses(colours, minimum)) {
+  const auto readsOverPicture = [&] {
+    if (!picture) return true;
+    const ContrastBackdrop seen = picture->over(colours[Slot::Back]);
+    return std::all_of(kWordSlots.begin(), kWordSlots.end(), [&](Slot s) {
+      const auto spread = seen.spread(colours[s]);
+      return !spread || meetsContrast(spread->lowest, minimum);
+    });
+  };
+  if (pagePasses(colours, minimum) && readsOverPicture()) {
     fix.colours = colours;
     return fix;
   }
-  const Search search(colours, minimum, steps);
+  const Search search(colours, minimum, steps, picture);
   const Rgb back = colours[Slot::Back];
 
   // Back stays where any page with it passes.
-  if (const auto found = search.on(relativeLuminance(back)); found.text != kNone) {
+  if (const auto found = search.on(back); found.text != kNone) {
     Palette page = colours;
     search.write(found, page);
     fix.colours = page;
@@ -230,7 +270,7 @@ PageFix fixPage(const Palette &colours, double minimum, int steps) {
   for (const std::size_t b : order) {
     const double d = backs.distance[b];
     if (d >= best) break;
-    const auto found = search.on(backs.luminance[b], best - d);
+    const auto found = search.on(backs.colours[b], best - d);
     if (found.text == kNone) continue;
     best = d + found.distance;
     Palette page = colours;
@@ -249,8 +289,8 @@ PageFix fixPage(const Palette &colours, double minimum, int steps) {
   const auto pairs = pagePairs(minimum);
   fix.unmet = pairs[0];
   for (std::size_t apart = 1; apart <= kLinkSlots.size(); ++apart) {
-    const auto passesOn = [&](double y) { return search.on(y, kNowhere, apart).text != kNone; };
-    const bool met = std::any_of(backs.luminance.begin(), backs.luminance.end(), passesOn);
+    const auto passesOn = [&](Rgb b) { return search.on(b, kNowhere, apart).text != kNone; };
+    const bool met = std::any_of(backs.colours.begin(), backs.colours.end(), passesOn);
     if (!met) {
       fix.unmet = pairs[3 + apart];
       break;

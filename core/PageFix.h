@@ -45,6 +45,10 @@ struct PageFix {
 // forces it), or stays as it is. Among the pages that meet every pair, the one with the
 // least summed OKLab distance from `colours`. Back stays unless no page with
 // this Back passes; then Back moves too.
-PageFix fixPage(const Palette &colours, double minimum = kContrastAA, int steps = kLightnessSteps);
+//
+// With a picture (its pixels as PictureBackdrop holds them), each word's
+// lowest ratio over it, on the page's Back, has to reach the minimum too.
+PageFix fixPage(const Palette &colours, double minimum = kContrastAA, int steps = kLightnessSteps,
+                const PictureBackdrop *picture = nullptr);
 
 } // namespace tintwell

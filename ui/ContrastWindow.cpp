@@ -260,6 +260,8 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
                               .arg(aa));
   scrimNote = new QLabel;
   scrimNote->setObjectName(QStringLiteral("scrimNote"));
+  scrimChoice->hide(); // while no picture shows
+  scrimNote->hide();
   scrimRow->addWidget(scrimChoice);
   scrimRow->addWidget(scrimNote, 1);
   pictureLayout->addLayout(scrimRow);
@@ -300,6 +302,11 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   levelChoice->addItem(tr("AA %1").arg(aa), kContrastAA);
   levelChoice->addItem(tr("AAA %1").arg(aaa), kContrastAAA);
   levelChoice->setToolTip(tr("What Fix page asks of every word against Back"));
+  overPictureChoice = new QCheckBox(tr("and over the picture"));
+  overPictureChoice->setObjectName(QStringLiteral("overPictureChoice"));
+  overPictureChoice->setToolTip(
+      tr("Fix page also makes every word's lowest ratio over the picture reach the level"));
+  overPictureChoice->hide(); // while no picture shows
   pageRow->addWidget(fixPageButton);
   pageRow->addWidget(levelChoice);
   pageRow->addStretch(1);
@@ -319,6 +326,7 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   layout->addWidget(pictureBox);
   layout->addLayout(visionRow);
   layout->addLayout(pageRow);
+  layout->addWidget(overPictureChoice);
   layout->addWidget(message);
   scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("scroll"));
@@ -620,6 +628,7 @@ void ContrastWindow::showPictureFigures() {
     scrimChoice->setChecked(page.scrim);
   }
   scrimChoice->setVisible(!pixels.empty());
+  overPictureChoice->setVisible(!pixels.empty());
   scrimNote->setVisible(!pixels.empty());
   if (fit.scrim) {
     scrimNote->setText(QString::fromStdString(scrimText(*fit.scrim)));
@@ -697,7 +706,11 @@ void ContrastWindow::fixWholePage() {
   if (!face_) return;
   PageModel &model = face_->model();
   const double level = pageLevel();
-  const PageFix found = tintwell::fixPage(model.page().colours, level);
+  const std::vector<Rgba> &pixels = visiblePixels();
+  const bool overPicture = overPictureChoice->isChecked() && !pixels.empty();
+  const PictureBackdrop picture(overPicture ? pixels : std::vector<Rgba>{});
+  const PageFix found = tintwell::fixPage(model.page().colours, level, kLightnessSteps,
+                                          overPicture ? &picture : nullptr);
   QString said;
   if (!found.colours) {
     const ContrastPair pair = found.unmet.value_or(pagePairs(level)[0]);

@@ -104,8 +104,9 @@ public:
   QCheckBox *scrimChoice = nullptr; // the page's scrim, on or off
   QLabel *scrimNote = nullptr;      // "Scrim: black at 38 %", or why none does
   QPushButton *fixPageButton = nullptr;
-  QComboBox *levelChoice = nullptr; // AA, AAA
-  QLabel *message = nullptr;        // what Fix could not do, or Fix page did
+  QComboBox *levelChoice = nullptr;       // AA, AAA
+  QCheckBox *overPictureChoice = nullptr; // Fix page: and over the picture
+  QLabel *message = nullptr;              // what Fix could not do, or Fix page did
 
   // The verdict texts.
   static QString passText();

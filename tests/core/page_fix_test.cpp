@@ -225,6 +225,82 @@ INSTANTIATE_TEST_SUITE_P(
                             page(0x777777, 0x000000, 0xFF0000, 0x00FF00, 0x0000FF), kContrastAAA,
                             60, FixCase::Nothing, kLinkApart}));
 
+// Over a picture as well: each word's candidates only where its lowest ratio
+// over the picture reaches the minimum too, Back kept.
+struct PictureCase {
+  const char *what;
+  Palette colours;
+  std::vector<Rgb> picture;
+  bool passes;
+};
+
+void PrintTo(const PictureCase &c, std::ostream *os) {
+  *os << c.what;
+}
+
+class FixPageOverPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(FixPageOverPicture, NearestThatAlsoReadsOverIt) {
+  const PictureCase &c = GetParam();
+  std::vector<Rgba> pixels;
+  for (const Rgb px : c.picture)
+    pixels.push_back({px.r, px.g, px.b, 255});
+  const PictureBackdrop picture(pixels);
+  const PageFix fix = fixPage(c.colours, kContrastAA, kLightnessSteps, &picture);
+  ASSERT_EQ(fix.colours.has_value(), c.passes);
+  if (!fix.colours) return;
+  const Palette &fixed = *fix.colours;
+  EXPECT_TRUE(pagePasses(fixed));
+  EXPECT_EQ(fixed[Slot::Back], c.colours[Slot::Back]);
+  for (const Slot s : kWordSlots)
+    EXPECT_GE(contrastSpread(fixed[s], c.picture)->lowest, kContrastAA) << slotName(s);
+
+  // Brute force over the same grid with the same conditions.
+  const double yb = relativeLuminance(c.colours[Slot::Back]);
+  const auto optionsOf = [&](Slot s) {
+    Options o(c.colours[s], kLightnessSteps);
+    for (std::size_t i = 0; i < o.colours.size(); ++i)
+      if (ratioOf(o.luminance[i], yb) < kContrastAA ||
+          contrastSpread(o.colours[i], c.picture)->lowest < kContrastAA)
+        o.distance[i] = std::numeric_limits<double>::infinity();
+    return o;
+  };
+  const Options text = optionsOf(Slot::Text);
+  const std::array<Options, 3> links{optionsOf(Slot::Link), optionsOf(Slot::VLink),
+                                     optionsOf(Slot::ALink)};
+  double best = std::numeric_limits<double>::infinity();
+  for (std::size_t t = 0; t < text.colours.size(); ++t) {
+    double d = text.distance[t];
+    for (const Options &link : links) {
+      double nearest = std::numeric_limits<double>::infinity();
+      for (std::size_t l = 0; l < link.colours.size(); ++l)
+        if (ratioOf(link.luminance[l], text.luminance[t]) >= kLinkAgainstText)
+          nearest = std::min(nearest, link.distance[l]);
+      d += nearest;
+    }
+    best = std::min(best, d);
+  }
+  EXPECT_NEAR(fix.distance, best, 1e-9);
+}
+
+std::vector<Rgb> band(Rgb a, Rgb b) {
+  std::vector<Rgb> v(200, a);
+  std::fill(v.begin() + 100, v.end(), b);
+  return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FixPageOverPicture,
+    testing::Values(PictureCase{"light picture on white", kInitialPalette,
+                                band(hex(0xF0F0E0), hex(0xD0E0FF)), true},
+                    PictureCase{"a light grey band pushes the links darker",
+                                page(0xFFFFFF, 0x202020, 0xCC3333, 0x3333CC, 0x339933),
+                                band(hex(0xFFFFFF), hex(0xE8E8E8)), true},
+                    PictureCase{"a mid-grey band leaves no link apart from Text", kInitialPalette,
+                                band(hex(0xFFFFFF), hex(0x9A9A9A)), false},
+                    PictureCase{"black and white bands: no word reads on both", kInitialPalette,
+                                band(hex(0x000000), hex(0xFFFFFF)), false}));
+
 TEST(FixPage, PairsAreTheWordsOnBackThenTheLinksOnText) {
   const auto pairs = pagePairs(kContrastAAA);
   EXPECT_EQ(pairs[0], (ContrastPair{Slot::Text, Slot::Back, kContrastAAA}));

@@ -146,6 +146,7 @@ private slots:
   void fixPage_data();
   void fixPage();
   void fixPageFromThePreview();
+  void fixPageOverThePicture();
   void pictureFigures();
   void pictureThatShowsNothing();
   void pictureFiguresWhateverTheScale();
@@ -467,6 +468,26 @@ void ContrastWindowTest::fixPageFromThePreview() {
            QString::fromLatin1(bodyTag(*tintwell::fixPage(before).colours)));
   QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
   QCOMPARE(w.form->model().page().colours, before);
+}
+
+// "and over the picture": every word's lowest ratio over it reaches the level too.
+void ContrastWindowTest::fixPageOverThePicture() {
+  Watched p;
+  QImage picture(20, 2, QImage::Format_RGB32);
+  picture.fill(QColor(0xE8, 0xE8, 0xE8));
+  ContrastWindow *c = p.window;
+  QVERIFY(!c->overPictureChoice->isVisible());
+  p.face.showPicture(picture);
+  QVERIFY(c->overPictureChoice->isVisible());
+  c->overPictureChoice->setChecked(true);
+  QTest::mouseClick(c->fixPageButton, Qt::LeftButton);
+  QCOMPARE(p.face.model().undoName(), "Fix page");
+  QVERIFY(pagePasses(p.face.colours()));
+  for (const char *row :
+       {"pictureTextLowest", "pictureLinkLowest", "pictureVLinkLowest", "pictureALinkLowest"}) {
+    const QString lowest = label(c, row);
+    QVERIFY2(lowest.chopped(2).toDouble() >= 4.5, qPrintable(lowest));
+  }
 }
 
 void ContrastWindowTest::pictureFigures() {
