@@ -442,7 +442,10 @@ void ContrastWindow::fitToScreen() {
   const QScreen *s = main ? main->screen() : screen();
   const QRect available = s ? s->availableGeometry() : QRect();
   QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  if (s) room = available.size() - (main ? frameAround(*main) : QSize());
+  // A title bar's height to spare: a desktop may draw its frame taller than
+  // it tells, or round it at a scale factor.
+  const int spare = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  if (s) room = available.size() - (main ? frameAround(*main) : QSize()) - QSize(0, spare);
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
   const QSize wanted = scroll->widget()->sizeHint();
   if (!isVisible()) {
@@ -452,8 +455,11 @@ void ContrastWindow::fitToScreen() {
   // Open: it stays where it is and keeps its width; it grows only into the
   // room the screen has right of it and below it, and scrolls beyond that.
   if (s) {
+    // Right of it and below it, as far as the desktop tells where its frame
+    // is; where it does not (Wayland), the room the screen has at all.
     const QRect frame = frameGeometry();
-    room = QSize(available.right() - frame.right(), available.bottom() - frame.bottom()) + size();
+    if (frame != geometry())
+      room = QSize(available.right() - frame.right(), available.bottom() - frame.bottom()) + size();
   }
   setFixedSize(contrastWindowResize(size(), wanted, room, bar));
 }
@@ -462,6 +468,9 @@ ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form, const QRect 
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
     w = new ContrastWindow(face, &form);
+    // Sized with the rows the page shows (a picture's, a scrim's), so that it
+    // need not grow once it is on the screen.
+    w->refresh();
     w->fitToScreen();
     if (const QScreen *screen = form.screen()) {
       // Its frame will be the main window's kind of frame. The place is given for
