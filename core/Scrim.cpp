@@ -70,13 +70,14 @@ ScrimFit fitScrim(std::span<const Rgb> seen, Rgb back, std::span<const Rgb> word
       }
   }
   if (fit.scrim) return fit;
-  // The word that reads worst on the tint that suits it best.
+  // The word that reads worst on the tint that suits it best, where even
+  // that is below the minimum; else the words need different tints.
   double worst = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < words.size(); ++i) {
     double best = 0;
     for (const Scrim &tint : tints)
       best = std::max(best, contrastRatio(words[i], tint.colour));
-    if (best < worst) {
+    if (best < worst && !meetsContrast(best, minimum)) {
       worst = best;
       fit.word = i;
     }

@@ -38,7 +38,9 @@ struct ScrimFit {
   // the minimum; opacity 0 where the words read already. Nothing when even
   // an opaque scrim of each colour leaves a word below it ...
   std::optional<Scrim> scrim;
-  // ... and then the word that stays below it under the best of the three.
+  // ... and then the word that stays below it even under the opaque scrim
+  // that suits it best; nothing where each word has a scrim colour of its
+  // own but no one suits them all.
   std::optional<std::size_t> word;
 };
 

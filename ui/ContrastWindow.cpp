@@ -455,13 +455,29 @@ void ContrastWindow::fitToScreen() {
   // Open: it stays where it is and keeps its width; it grows only into the
   // room the screen has right of it and below it, and scrolls beyond that.
   if (s) {
-    // Right of it and below it, as far as the desktop tells where its frame
-    // is; where it does not (Wayland), the room the screen has at all.
-    const QRect frame = frameGeometry();
-    if (frame != geometry())
-      room = QSize(available.right() - frame.right(), available.bottom() - frame.bottom()) + size();
+    // Its frame as the desktop tells it; until it does, the main window's
+    // frame edges stand in (none on Wayland, where no frame is told).
+    QRect frame = frameGeometry();
+    if (frame == geometry() && main) {
+      const QRect mainFrame = main->frameGeometry(), mainClient = main->geometry();
+      frame.adjust(mainFrame.left() - mainClient.left(), mainFrame.top() - mainClient.top(),
+                   mainFrame.right() - mainClient.right(),
+                   mainFrame.bottom() - mainClient.bottom());
+    }
+    const QSize beyond(available.right() - frame.right(), available.bottom() - frame.bottom());
+    room = room.boundedTo(beyond + size() - QSize(0, spare));
   }
   setFixedSize(contrastWindowResize(size(), wanted, room, bar));
+
+  // Where it still reaches past the screen's edge (its frame known only now),
+  // moved back onto the screen.
+  if (!s) return;
+  const QRect frame = frameGeometry();
+  QPoint shift(std::min(0, available.right() - frame.right()),
+               std::min(0, available.bottom() - frame.bottom()));
+  shift.rx() = std::max(shift.x(), available.left() - frame.left());
+  shift.ry() = std::max(shift.y(), available.top() - frame.top());
+  if (!shift.isNull()) move(pos() + shift);
 }
 
 ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form, const QRect &mayCover) {
@@ -643,9 +659,13 @@ void ContrastWindow::showPictureFigures() {
     scrimNote->setText(QString::fromStdString(scrimText(*fit.scrim)));
   } else if (fit.word) {
     scrimNote->setText(tr("No scrim lets %1 read").arg(slotWord(kWordSlots[*fit.word])));
+  } else {
+    scrimNote->setText(tr("No one scrim suits every word"));
   }
-  scrimNote->setToolTip(fit.scrim || !fit.word
-                            ? QString()
+  scrimNote->setToolTip(fit.scrim ? QString()
+                        : !fit.word
+                            ? tr("The words need scrims of different colours: light "
+                                 "words a dark one, dark words a light one.")
                             : tr("The word is too close to Back's colour, black and white alike: "
                                  "no opacity of any of them lets it reach %1 everywhere.")
                                   .arg(minimum(kContrastAA)));

@@ -182,13 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                               kContrastAA,
                               std::nullopt,
                               std::nullopt},
-                    ScrimCase{"a mid-grey word reads on no scrim",
+                    ScrimCase{"at AAA a mid-grey word reads on no scrim",
                               photo(),
                               hex(0x777777),
                               {kBlack, hex(0x777777)},
+                              kContrastAAA,
+                              std::nullopt,
+                              std::size_t{1}},
+                    ScrimCase{"black and white words need opposite scrims",
+                              photo(),
+                              hex(0x777777),
+                              {kBlack, kWhite},
                               kContrastAA,
                               std::nullopt,
-                              std::size_t{1}}));
+                              std::nullopt}));
 
 TEST(FitScrim, NamedAsTheWindowShowsIt) {
   EXPECT_EQ(scrimText({ScrimTint::Black, kBlack, 38}), "Scrim: black at 38 %");

@@ -575,7 +575,8 @@ void ContrastWindowTest::scrim() {
   QVERIFY(!c->scrimChoice->isChecked());
 }
 
-// A word the colour of mid-grey reads on no scrim: the window names it.
+// Black reads on some scrim and mid-grey on another (every colour reads on
+// black or on white at AA), but no one scrim suits both: the window says so.
 void ContrastWindowTest::scrimThatCannotDo() {
   Watched p;
   QImage picture(8, 8, QImage::Format_RGB32);
@@ -583,8 +584,8 @@ void ContrastWindowTest::scrimThatCannotDo() {
   p.face.setColour(Slot::Back, hex(0x777777));
   p.face.setColour(Slot::VLink, hex(0x777777));
   p.face.showPicture(picture);
-  QVERIFY2(p.window->scrimNote->text().startsWith(QLatin1String("No scrim lets VLink read")),
-           qPrintable(p.window->scrimNote->text()));
+  QCOMPARE(p.window->scrimNote->text(), QStringLiteral("No one scrim suits every word"));
+  QVERIFY(!p.window->scrimNote->toolTip().isEmpty());
 }
 
 // The preview lays the page's scrim over its picture, and takes it away again.
@@ -599,6 +600,7 @@ void ContrastWindowTest::scrimInThePreview() {
   ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
   // Green and black could read on no scrim together; only the shown words count.
   QVERIFY(!fitPageScrim(w.form->model().page(), w.form->face().shownPicture()).scrim);
+  QCOMPARE(c->scrimNote->text(), QStringLiteral("No one scrim suits every word"));
   for (const char *off : {"LOff", "VOff", "AOff"})
     w.get<QRadioButton>(off)->click();
   QVERIFY(!w.form->Image->overlay().isValid());
