@@ -4,6 +4,8 @@
 #include "Oklch.h"
 #include "Output.h"
 #include "Page.h"
+#include "PageFix.h"
+#include "Scrim.h"
 #include "Vision.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -191,6 +194,118 @@ void BM_FixOverPicture_SortAndSearch(benchmark::State &state) {
 BENCHMARK(BM_FixOverPicture_SortAndSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The colour-vision preview filters every pixel of the shown picture.
+// Fix page on three pages: the first page (Back stays), a mid-grey Back
+// (Back has to move), AAA on the first page (no page passes).
+Palette fixPageSample(std::int64_t which) {
+  Palette p = kInitialPalette;
+  if (which == 1) p[Slot::Back] = {0x77, 0x77, 0x77};
+  return p;
+}
+
+void BM_FixPage(benchmark::State &state) {
+  const Palette p = fixPageSample(state.range(0));
+  const double level = state.range(0) == 2 ? kContrastAAA : kContrastAA;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fixPage(p, level));
+}
+BENCHMARK(BM_FixPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same page by brute force over the same grid, with Back kept: every Text
+// step, and for each every step of each link, on luminances worked out once.
+void BM_FixPage_BruteForce(benchmark::State &state) {
+  const Palette p = fixPageSample(0);
+  struct Options {
+    std::vector<double> luminance, distance;
+  };
+  const auto optionsOf = [](Rgb from) {
+    Options o;
+    std::vector<Rgb> all = lightnessSteps(from);
+    all.push_back(from);
+    for (const Rgb c : all) {
+      o.luminance.push_back(relativeLuminance(c));
+      o.distance.push_back(oklabDistance(from, c));
+    }
+    return o;
+  };
+  const auto ratio = [](double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+  };
+  for (auto _ : state) {
+    const double yb = relativeLuminance(p[Slot::Back]);
+    const Options text = optionsOf(p[Slot::Text]);
+    std::vector<Options> links;
+    for (const Slot s : kLinkSlots)
+      links.push_back(optionsOf(p[s]));
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t t = 0; t < text.luminance.size(); ++t) {
+      if (ratio(text.luminance[t], yb) < kContrastAA) continue;
+      double d = text.distance[t];
+      for (const Options &link : links) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t l = 0; l < link.luminance.size(); ++l)
+          if (ratio(link.luminance[l], yb) >= kContrastAA &&
+              ratio(link.luminance[l], text.luminance[t]) >= kLinkAgainstText)
+            nearest = std::min(nearest, link.distance[l]);
+        d += nearest;
+      }
+      best = std::min(best, d);
+    }
+    benchmark::DoNotOptimize(best);
+  }
+}
+BENCHMARK(BM_FixPage_BruteForce)->Unit(benchmark::kMillisecond);
+
+// The lightest scrim over a 150x150 photograph's kind of picture (smooth
+// areas with grain) for four light words on a dark Back, beside the plain scan
+// of every tint and opacity through contrastRatio() per pixel and word.
+const std::vector<Rgb> &scrimPicture() {
+  static const std::vector<Rgb> seen = [] {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> grain(-12, 12);
+    std::vector<Rgb> v;
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 150; ++x) {
+        const auto channel = [&](double f, double phase) {
+          const double base = 128 + 100 * std::sin(x * f + phase) * std::cos(y * f * 0.7 - phase);
+          return static_cast<std::uint8_t>(std::clamp(base + grain(rng), 0.0, 255.0));
+        };
+        v.push_back({channel(0.05, 0.3), channel(0.037, 1.1), channel(0.061, 2.0)});
+      }
+    return v;
+  }();
+  return seen;
+}
+
+constexpr Rgb kScrimBack{0x10, 0x20, 0x40};
+const std::vector<Rgb> kScrimWords{
+    {0xF0, 0xF0, 0xF0}, {0x99, 0xCC, 0xFF}, {0xFF, 0xCC, 0x66}, {0xFF, 0x99, 0xCC}};
+
+void BM_Scrim(benchmark::State &state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(fitScrim(scrimPicture(), kScrimBack, kScrimWords));
+}
+BENCHMARK(BM_Scrim)->Unit(benchmark::kMillisecond);
+
+void BM_Scrim_Scan(benchmark::State &state) {
+  const std::vector<Rgb> &seen = scrimPicture();
+  for (auto _ : state) {
+    int least = 101;
+    for (const Rgb tint : {kScrimBack, Rgb{0, 0, 0}, Rgb{255, 255, 255}})
+      for (int a = 0; a < least; ++a) {
+        bool reads = true;
+        for (std::size_t i = 0; reads && i < seen.size(); ++i)
+          for (const Rgb w : kScrimWords)
+            reads = reads && contrastRatio(w, underScrim(seen[i], tint, a)) >= kContrastAA;
+        if (reads) {
+          least = a;
+          break;
+        }
+      }
+    benchmark::DoNotOptimize(least);
+  }
+}
+BENCHMARK(BM_Scrim_Scan)->Unit(benchmark::kMillisecond);
+
 void BM_SimulateVision(benchmark::State &state) {
   std::uint8_t v = 0;
   for (auto _ : state) {

@@ -128,14 +128,14 @@ std::optional<ContrastSpread> ContrastBackdrop::spread(Rgb ink) const {
   return s;
 }
 
-std::vector<Rgb> lightnessSteps(Rgb colour) {
+std::vector<Rgb> lightnessSteps(Rgb colour, int steps) {
   const Oklch from = toOklch(colour);
-  constexpr int kSteps = 1000;
-  std::vector<Rgb> steps;
-  steps.reserve(kSteps + 1);
-  for (int i = 0; i <= kSteps; ++i)
-    steps.push_back(fromOklch({static_cast<double>(i) / kSteps, from.c, from.h}));
-  return steps;
+  const int n = std::max(steps, 1);
+  std::vector<Rgb> out;
+  out.reserve(static_cast<std::size_t>(n) + 1);
+  for (int i = 0; i <= n; ++i)
+    out.push_back(fromOklch({static_cast<double>(i) / n, from.c, from.h}));
+  return out;
 }
 
 std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastNeed> needs) {

@@ -110,10 +110,12 @@ std::string minimumText(double minimum);
 // itself when it already passes; nothing when no lightness passes.
 std::optional<Rgb> nearestPassingLightness(Rgb colour, std::span<const ContrastNeed> needs);
 
-// The colours the two searches try: 1001 steps of OKLCH lightness, 0 to 1 by
-// thousandths, at the colour's hue and chroma (the chroma only as far as sRGB
-// allows at each lightness). The first is black, the last white.
-std::vector<Rgb> lightnessSteps(Rgb colour);
+// The colours the searches try: 1001 steps of OKLCH lightness, 0 to 1 by
+// thousandths (or `steps` + 1, 0 to 1 by 1 / `steps`), at the colour's hue and
+// chroma (the chroma only as far as sRGB allows at each lightness). The first
+// is black, the last white.
+inline constexpr int kLightnessSteps = 1000;
+std::vector<Rgb> lightnessSteps(Rgb colour, int steps = kLightnessSteps);
 
 // --- moving a colour until it reads over a whole picture ------------------------
 

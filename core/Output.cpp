@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <cstdio>
+
 namespace tintwell {
 
 std::string bodyTag(const Palette &p) {
@@ -114,9 +116,37 @@ std::string hexList(const Palette &p) {
   return s;
 }
 
-} // namespace tintwell
+std::string scrimBackground(Rgb colour, int hundredths, std::u32string_view fileName) {
+  const int a = hundredths < 0 ? 0 : hundredths > 100 ? 100 : hundredths;
+  std::array<char, 64> buf{};
+  if (a == 100)
+    std::snprintf(buf.data(), buf.size(), "rgb(%d %d %d / 1)", colour.r, colour.g, colour.b);
+  else
+    std::snprintf(buf.data(), buf.size(), "rgb(%d %d %d / 0.%02d)", colour.r, colour.g, colour.b,
+                  a);
+  std::string url;
+  for (const char32_t c : fileName) {
+    if (c == U'"' || c == U'\\') {
+      url += '\\';
+      url += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      std::array<char, 16> hex{};
+      std::snprintf(hex.data(), hex.size(), "\\%X ", static_cast<unsigned>(c));
+      url += hex.data();
+    } else {
+      url += static_cast<char>(c);
+    }
+  }
+  const std::string layer = buf.data();
+  return "background: linear-gradient(" + layer + ", " + layer + "), url(\"" + url + "\");";
+}
 
-namespace tintwell {
+std::string cssRulesWith(const Palette &p, std::string_view declaration) {
+  std::string s = cssRules(p);
+  const std::size_t at = s.find("background-color:");
+  if (at != std::string::npos) s.insert(at, std::string(declaration) + " ");
+  return s;
+}
 
 std::string cssOklchProperties(const Palette &p) {
   std::string s = ":root {\n";

@@ -6,6 +6,7 @@
 #include "Colour.h"
 
 #include <string>
+#include <string_view>
 
 namespace tintwell {
 
@@ -62,6 +63,16 @@ std::string cssOklchProperties(const Palette &p);
 // page.alink), its components 0..1 with up to four decimals and its hex
 // lower case. Two-space indents, LF line ends.
 std::string designTokens(const Palette &p);
+
+// A body rule's background with a scrim of `colour` at opacity hundredths / 100
+// over the picture `fileName` (a CSS string: quotes, backslashes, control and
+// non-ASCII characters escaped), without indent or line break:
+//   background: linear-gradient(rgb(0 0 0 / 0.38), rgb(0 0 0 / 0.38)), url("photo.jpg");
+std::string scrimBackground(Rgb colour, int hundredths, std::u32string_view fileName);
+
+// cssRules() with `declaration` in the body rule before background-color,
+// which a background shorthand after it would reset.
+std::string cssRulesWith(const Palette &p, std::string_view declaration);
 
 inline constexpr std::size_t kCssRulesLength = 166;
 inline constexpr std::size_t kCssCustomPropertiesLength = 132;

@@ -37,7 +37,7 @@ PageChanges PageModel::difference(const Page &a, const Page &b) noexcept {
   if (a.colours != b.colours) what |= kColoursChanged | kRecalculated;
   if (a.wordShown != b.wordShown || a.wordsButtonShows != b.wordsButtonShows) what |= kWordsChanged;
   if (a.mode != b.mode) what |= kModeChanged;
-  if (a.picture != b.picture) what |= kPictureChanged;
+  if (a.picture != b.picture || a.scrim != b.scrim) what |= kPictureChanged;
   return what;
 }
 

@@ -48,6 +48,8 @@ struct Page {
   bool wordsButtonShows = false;
   SendMode mode = SendMode::Html;
   PictureId picture = kNoPicture;
+  // A scrim over the picture: the lightest that lets every shown word read (see Scrim.h).
+  bool scrim = false;
 
   friend bool operator==(const Page &, const Page &) = default;
 };
@@ -63,7 +65,7 @@ enum PageChange : unsigned {
   kColoursChanged = 1u << 0,
   kWordsChanged = 1u << 1, // shown words or the words button's caption
   kModeChanged = 1u << 2,
-  kPictureChanged = 1u << 3,
+  kPictureChanged = 1u << 3, // the picture, or its scrim switched on or off
   // A recalculation ran: the fields are rewritten from the colours and the
   // tag is rebuilt even where no colour changed (a field left unedited).
   kRecalculated = 1u << 4,

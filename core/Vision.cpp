@@ -1,5 +1,6 @@
 #include "Vision.h"
 
+#include "Contrast.h"
 #include "Srgb.h"
 
 namespace tintwell {
@@ -52,6 +53,19 @@ Rgb simulateVision(Rgb c, Vision v) noexcept {
   }
   }
   return c;
+}
+
+double contrastSeenWith(Rgb a, Rgb b, Vision v) noexcept {
+  return contrastRatio(simulateVision(a, v), simulateVision(b, v));
+}
+
+SeenContrast lowestContrastSeen(Rgb a, Rgb b) noexcept {
+  SeenContrast lowest{kDichromacies[0], contrastSeenWith(a, b, kDichromacies[0])};
+  for (const Vision v : kDichromacies) {
+    const double ratio = contrastSeenWith(a, b, v);
+    if (ratio < lowest.ratio) lowest = {v, ratio};
+  }
+  return lowest;
 }
 
 } // namespace tintwell

@@ -1,10 +1,12 @@
 #include "ContrastWindow.h"
 
 #include "PageFace.h"
+#include "PageFix.h"
 #include "Widgets.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -74,6 +76,26 @@ void setSwatch(QLabel *swatch, Rgb c) {
   QPalette pal = swatch->palette();
   pal.setColor(QPalette::Window, QColor(c.r, c.g, c.b));
   swatch->setPalette(pal);
+}
+
+// The lowest ratio the dichromats see, "2.19:1 P", with a fail mark where
+// only they see the pair below kLinkAgainstText; each one's ratio in the tip.
+void showSeen(QLabel *label, Rgb link, Rgb text, bool apart) {
+  const SeenContrast lowest = lowestContrastSeen(link, text);
+  const bool flagged = apart && !meetsContrast(lowest.ratio, kLinkAgainstText);
+  const std::string_view name = visionName(lowest.vision);
+  label->setText(QStringLiteral("%1 %2%3").arg(ratioText(lowest.ratio),
+                                               QChar::fromLatin1(name.front()),
+                                               flagged ? QStringLiteral(" \u2717") : QString()));
+  label->setAccessibleName(flagged ? QStringLiteral("fail") : QStringLiteral("pass"));
+  QStringList tip;
+  for (const Vision v : kDichromacies) {
+    const std::string_view n = visionName(v);
+    tip << QStringLiteral("%1: %2").arg(
+        QString::fromLatin1(n.data(), static_cast<qsizetype>(n.size())),
+        ratioText(contrastSeenWith(link, text, v)));
+  }
+  label->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 void setVerdict(QLabel *label, bool pass) {
@@ -160,6 +182,12 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   compact(textGrid);
   textGrid->addWidget(header(tr("Ratio")), 0, 2);
   textGrid->addWidget(header(tr("Told apart\n%1").arg(apart)), 0, 3);
+  textGrid->addWidget(header(tr("Dichromat\nlowest"),
+                             tr("The lowest ratio as people with protanopia (P), deuteranopia "
+                                "(D) or tritanopia (T) see both colours; marked where only "
+                                "they see it below %1")
+                                 .arg(apart)),
+                      0, 4);
   for (std::size_t i = 0; i < kLinks.size(); ++i) {
     const Slot s = kLinks[i];
     const int row = static_cast<int>(i) + 1;
@@ -168,19 +196,22 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     textGrid->addWidget(textSwatches_[i], row, 0);
     r.ratio = new QLabel;
     r.verdict = new QLabel;
+    r.seen = new QLabel;
     r.fix = fixButton(tr("Move %1 to the nearest lightness of its hue that reaches %2 "
                          "against Back and %3 against Text")
                           .arg(slotWord(s), aa, apart));
     const QString prefix = QStringLiteral("text") + slotWord(s);
     r.ratio->setObjectName(prefix + "Ratio");
     r.verdict->setObjectName(prefix + "Verdict");
+    r.seen->setObjectName(prefix + "Seen");
     r.fix->setObjectName(prefix + "Fix");
     textGrid->addWidget(r.ratio, row, 2);
     textGrid->addWidget(r.verdict, row, 3);
+    textGrid->addWidget(r.seen, row, 4);
     textGrid->addWidget(r.fix, row, 6);
     connect(r.fix, &QPushButton::clicked, this, [this, s] { fix(s); });
   }
-  textGrid->setColumnStretch(4, 1);
+  textGrid->setColumnStretch(5, 1);
 
   // Over the picture.
   auto *pictureBox = new QGroupBox(tr("Over the picture"));
@@ -221,6 +252,25 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
     connect(r.fix, &QPushButton::clicked, this, [this, s] { fixOverPicture(s); });
   }
   pictureGrid->setColumnStretch(4, 1);
+  auto *scrimRow = new QHBoxLayout;
+  scrimChoice = new QCheckBox(tr("Scrim"));
+  scrimChoice->setObjectName(QStringLiteral("scrimChoice"));
+  scrimChoice->setToolTip(tr("Lay the lightest overlay over the picture that lets every shown "
+                             "word reach %1 over it")
+                              .arg(aa));
+  scrimNote = new QLabel;
+  scrimNote->setObjectName(QStringLiteral("scrimNote"));
+  scrimChoice->hide(); // while no picture shows
+  scrimNote->hide();
+  scrimRow->addWidget(scrimChoice);
+  scrimRow->addWidget(scrimNote, 1);
+  pictureLayout->addLayout(scrimRow);
+  connect(scrimChoice, &QCheckBox::toggled, this, [this](bool on) {
+    if (!face_) return;
+    Page next = face_->model().page();
+    next.scrim = on;
+    face_->model().change(next, on ? "Scrim on" : "Scrim off");
+  });
 
   // Colour vision.
   auto *visionRow = new QHBoxLayout;
@@ -238,6 +288,30 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   connect(visionChoice, &QComboBox::currentIndexChanged, this,
           [this](int index) { setVision(kVisions[static_cast<std::size_t>(index)]); });
 
+  // The whole page at once.
+  auto *pageRow = new QHBoxLayout;
+  fixPageButton = new QPushButton(tr("Fix &page"));
+  fixPageButton->setObjectName(QStringLiteral("fixPage"));
+  fixPageButton->setAutoDefault(false);
+  fixPageButton->setToolTip(tr("Move the page's colours, each in lightness only, to the nearest "
+                               "page on which every word reaches the level against Back and "
+                               "each link %1 against Text")
+                                .arg(apart));
+  levelChoice = new QComboBox;
+  levelChoice->setObjectName(QStringLiteral("levelChoice"));
+  levelChoice->addItem(tr("AA %1").arg(aa), kContrastAA);
+  levelChoice->addItem(tr("AAA %1").arg(aaa), kContrastAAA);
+  levelChoice->setToolTip(tr("What Fix page asks of every word against Back"));
+  overPictureChoice = new QCheckBox(tr("and over the picture"));
+  overPictureChoice->setObjectName(QStringLiteral("overPictureChoice"));
+  overPictureChoice->setToolTip(
+      tr("Fix page also makes every word's lowest ratio over the picture reach the level"));
+  overPictureChoice->hide(); // while no picture shows
+  pageRow->addWidget(fixPageButton);
+  pageRow->addWidget(levelChoice);
+  pageRow->addStretch(1);
+  connect(fixPageButton, &QPushButton::clicked, this, &ContrastWindow::fixWholePage);
+
   message = new QLabel;
   message->setObjectName(QStringLiteral("message"));
   message->setWordWrap(true);
@@ -251,6 +325,8 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   layout->addWidget(textBox);
   layout->addWidget(pictureBox);
   layout->addLayout(visionRow);
+  layout->addLayout(pageRow);
+  layout->addWidget(overPictureChoice);
   layout->addWidget(message);
   scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("scroll"));
@@ -287,7 +363,8 @@ ContrastWindow::ContrastWindow(PageFace &face, QWidget *parent)
   showColours(face.model().page().colours);
 }
 
-QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame) {
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame,
+                           const QRect &mayCover) {
   constexpr int kGap = 8;
   const auto clampX = [&](int x) {
     return std::clamp(x, available.left(),
@@ -307,7 +384,9 @@ QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const
   if (below + frame.height() <= available.bottom() + 1) return {clampX(mainFrame.left()), below};
   const int above = mainFrame.top() - kGap - frame.height();
   if (above >= available.top()) return {clampX(mainFrame.left()), above};
-  // No room around it: the place on the screen that covers least of it.
+  // No room around it: over the part it may hide, where that is given ...
+  if (mayCover.isValid()) return {clampX(mayCover.left()), clampY(mayCover.top())};
+  // ... else the place on the screen that covers least of it.
   const std::array<QPoint, 6> candidates{{
       {clampX(right), clampY(mainFrame.top())},
       {clampX(left), clampY(mainFrame.top())},
@@ -329,6 +408,14 @@ QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar) 
   if (wanted.height() <= space.height())
     return {std::min(wanted.width(), space.width()), wanted.height()};
   return {std::min(wanted.width() + scrollBar, space.width()), space.height()};
+}
+
+QSize contrastWindowResize(const QSize &now, const QSize &wanted, const QSize &room,
+                           int scrollBar) {
+  const QSize space = room.expandedTo(now).expandedTo({1, 1});
+  QSize size = contrastWindowSize(wanted, space, scrollBar);
+  size.setWidth(std::max(size.width(), now.width()));
+  return size;
 }
 
 namespace {
@@ -355,12 +442,36 @@ void ContrastWindow::fitToScreen() {
   const QScreen *s = main ? main->screen() : screen();
   const QRect available = s ? s->availableGeometry() : QRect();
   QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-  if (s) room = available.size() - (main ? frameAround(*main) : QSize());
+  // A title bar's height to spare: a desktop may draw its frame taller than
+  // it tells, or round it at a scale factor.
+  const int spare = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  if (s) room = available.size() - (main ? frameAround(*main) : QSize()) - QSize(0, spare);
   const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-  setFixedSize(contrastWindowSize(scroll->widget()->sizeHint(), room, bar));
+  const QSize wanted = scroll->widget()->sizeHint();
+  if (!isVisible()) {
+    setFixedSize(contrastWindowSize(wanted, room, bar));
+    return;
+  }
+  // Open: it stays where it is and keeps its width; it grows only into the
+  // room the screen has right of it and below it, and scrolls beyond that.
+  if (s) {
+    // Its frame as the desktop tells it; until it does, the main window's
+    // frame edges stand in (none on Wayland, where no frame is told).
+    QRect frame = frameGeometry();
+    if (frame == geometry() && main) {
+      const QRect mainFrame = main->frameGeometry(), mainClient = main->geometry();
+      frame.adjust(mainFrame.left() - mainClient.left(), mainFrame.top() - mainClient.top(),
+                   mainFrame.right() - mainClient.right(),
+                   mainFrame.bottom() - mainClient.bottom());
+    }
+    const QSize beyond(available.right() - frame.right(), available.bottom() - frame.bottom());
+    room = room.boundedTo(beyond + size() - QSize(0, spare));
+  }
+  setFixedSize(contrastWindowResize(size(), wanted, room, bar));
 
-  // Grown while shown: moved back where it reaches past the screen's edge.
-  if (!isVisible() || !s) return;
+  // Where it still reaches past the screen's edge (its frame known only now),
+  // moved back onto the screen.
+  if (!s) return;
   const QRect frame = frameGeometry();
   QPoint shift(std::min(0, available.right() - frame.right()),
                std::min(0, available.bottom() - frame.bottom()));
@@ -369,10 +480,13 @@ void ContrastWindow::fitToScreen() {
   if (!shift.isNull()) move(pos() + shift);
 }
 
-ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form) {
+ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form, const QRect &mayCover) {
   auto *w = form.findChild<ContrastWindow *>(QString(), Qt::FindDirectChildrenOnly);
   if (!w) {
     w = new ContrastWindow(face, &form);
+    // Sized with the rows the page shows (a picture's, a scrim's), so that it
+    // need not grow once it is on the screen.
+    w->refresh();
     w->fitToScreen();
     if (const QScreen *screen = form.screen()) {
       // Its frame will be the main window's kind of frame. The place is given for
@@ -380,8 +494,11 @@ ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form) {
       // a window manager would put a frame placed at the screen's edge past it.
       const QPoint frameOffset = form.geometry().topLeft() - form.frameGeometry().topLeft();
       const QSize frame = w->size() + frameAround(form);
+      const QRect cover = mayCover.isValid()
+                              ? QRect(form.mapToGlobal(mayCover.topLeft()), mayCover.size())
+                              : QRect();
       const QPoint at =
-          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame);
+          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame, cover);
       w->setGeometry(QRect(at + frameOffset, w->size()));
     }
   }
@@ -434,10 +551,57 @@ void ContrastWindow::refresh() {
     const double ratio = contrastRatio(colours_[kLinks[i]], text);
     TextRow &r = textRows[i];
     r.ratio->setText(ratioText(ratio));
-    setVerdict(r.verdict, meetsContrast(ratio, kLinkAgainstText));
-    r.fix->setVisible(!meetsContrast(ratio, kLinkAgainstText));
+    const bool apart = meetsContrast(ratio, kLinkAgainstText);
+    setVerdict(r.verdict, apart);
+    r.fix->setVisible(!apart);
+    showSeen(r.seen, colours_[kLinks[i]], text, apart);
   }
   showPictureFigures();
+}
+
+std::vector<Rgba> picturePixels(const QImage &picture) {
+  const QImage drawn = picture.convertToFormat(QImage::Format_ARGB32);
+  std::vector<Rgba> pixels;
+  pixels.reserve(static_cast<std::size_t>(drawn.width()) *
+                 static_cast<std::size_t>(drawn.height()));
+  for (int y = 0; y < drawn.height(); ++y) {
+    const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+    for (int x = 0; x < drawn.width(); ++x)
+      pixels.push_back(
+          {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
+           static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
+  }
+  return pixels;
+}
+
+namespace {
+
+std::vector<Rgb> seenOn(std::span<const Rgba> pixels, Rgb back) {
+  std::vector<Rgb> seen;
+  seen.reserve(pixels.size());
+  for (const Rgba &px : pixels)
+    seen.push_back(overBackground(px, back));
+  return seen;
+}
+
+std::vector<Rgb> shownWords(const Page &page) {
+  std::vector<Rgb> words;
+  for (std::size_t i = 0; i < kWordSlots.size(); ++i)
+    if (page.wordShown[i]) words.push_back(page.colours[kWordSlots[i]]);
+  return words;
+}
+
+} // namespace
+
+ScrimFit fitPageScrim(const Page &page, const QImage &shown) {
+  if (shown.isNull()) return {};
+  return fitScrim(seenOn(picturePixels(shown), page.colours[Slot::Back]), page.colours[Slot::Back],
+                  shownWords(page));
+}
+
+QColor scrimColour(const Scrim &scrim) {
+  return QColor(scrim.colour.r, scrim.colour.g, scrim.colour.b,
+                (scrim.hundredths * 255 + 50) / 100);
 }
 
 const std::vector<Rgba> &ContrastWindow::visiblePixels() {
@@ -449,27 +613,20 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
   }
   if (shown.cacheKey() == pixelsKey_) return pixels_;
 
-  const QImage drawn = shown.convertToFormat(QImage::Format_ARGB32);
-  pixels_.clear();
-  pixels_.reserve(static_cast<std::size_t>(drawn.width()) *
-                  static_cast<std::size_t>(drawn.height()));
-  for (int y = 0; y < drawn.height(); ++y) {
-    const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-    for (int x = 0; x < drawn.width(); ++x)
-      pixels_.push_back(
-          {static_cast<std::uint8_t>(qRed(line[x])), static_cast<std::uint8_t>(qGreen(line[x])),
-           static_cast<std::uint8_t>(qBlue(line[x])), static_cast<std::uint8_t>(qAlpha(line[x]))});
-  }
+  pixels_ = picturePixels(shown);
   pixelsKey_ = shown.cacheKey();
   return pixels_;
 }
 
 std::vector<Rgb> ContrastWindow::seenPixels() {
-  const std::vector<Rgba> &pixels = visiblePixels();
-  std::vector<Rgb> seen;
-  seen.reserve(pixels.size());
-  for (const Rgba &px : pixels)
-    seen.push_back(overBackground(px, colours_[Slot::Back]));
+  std::vector<Rgb> seen = seenOn(visiblePixels(), colours_[Slot::Back]);
+  // Under the page's scrim, where it has one on.
+  if (face_ && face_->model().page().scrim) {
+    const ScrimFit fit = fitScrim(seen, colours_[Slot::Back], shownWords(face_->model().page()));
+    if (fit.scrim)
+      for (Rgb &c : seen)
+        c = underScrim(c, fit.scrim->colour, fit.scrim->hundredths);
+  }
   return seen;
 }
 
@@ -487,8 +644,36 @@ void ContrastWindow::showPictureFigures() {
     backdropFrom_ = pixelsKey_;
     backdropBack_ = back;
   }
+  // The scrim: named whether on or not; while on, the rows rate the picture under it.
+  const Page page = face_ ? face_->model().page() : Page{};
+  const ScrimFit fit =
+      pixels.empty() ? ScrimFit{} : fitScrim(seenOn(pixels, back), back, shownWords(page));
+  {
+    const QSignalBlocker quiet(scrimChoice);
+    scrimChoice->setChecked(page.scrim);
+  }
+  scrimChoice->setVisible(!pixels.empty());
+  overPictureChoice->setVisible(!pixels.empty());
+  scrimNote->setVisible(!pixels.empty());
+  if (fit.scrim) {
+    scrimNote->setText(QString::fromStdString(scrimText(*fit.scrim)));
+  } else if (fit.word) {
+    scrimNote->setText(tr("No scrim lets %1 read").arg(slotWord(kWordSlots[*fit.word])));
+  } else {
+    scrimNote->setText(tr("No one scrim suits every word"));
+  }
+  scrimNote->setToolTip(fit.scrim ? QString()
+                        : !fit.word
+                            ? tr("The words need scrims of different colours: light "
+                                 "words a dark one, dark words a light one.")
+                            : tr("The word is too close to Back's colour, black and white alike: "
+                                 "no opacity of any of them lets it reach %1 everywhere.")
+                                  .arg(minimum(kContrastAA)));
+  const bool scrimOn = page.scrim && fit.scrim && fit.scrim->hundredths > 0;
+  const ContrastBackdrop scrimmed{scrimOn ? seenPixels() : std::vector<Rgb>{}};
+  const ContrastBackdrop &rated = scrimOn ? scrimmed : backdrop_;
   for (std::size_t i = 0; i < kWords.size(); ++i) {
-    const auto spread = backdrop_.spread(colours_[kWords[i]]);
+    const auto spread = rated.spread(colours_[kWords[i]]);
     PictureRow &r = pictureRows[i];
     r.lowest->setText(spread ? ratioText(spread->lowest) : QStringLiteral("\u2013"));
     r.median->setText(spread ? ratioText(spread->median) : QStringLiteral("\u2013"));
@@ -540,6 +725,38 @@ void ContrastWindow::fix(Slot slot) {
   message->clear();
   message->hide();
   face_->model().setColour(slot, *fixed, "Fix");
+}
+
+double ContrastWindow::pageLevel() const {
+  return levelChoice->currentData().toDouble();
+}
+
+void ContrastWindow::fixWholePage() {
+  if (!face_) return;
+  PageModel &model = face_->model();
+  const double level = pageLevel();
+  const std::vector<Rgba> &pixels = visiblePixels();
+  const bool overPicture = overPictureChoice->isChecked() && !pixels.empty();
+  const PictureBackdrop picture(overPicture ? pixels : std::vector<Rgba>{});
+  const PageFix found = tintwell::fixPage(model.page().colours, level, kLightnessSteps,
+                                          overPicture ? &picture : nullptr);
+  QString said;
+  if (!found.colours) {
+    const ContrastPair pair = found.unmet.value_or(pagePairs(level)[0]);
+    said = tr("No page has every word %1 against Back and each link %2 against Text with the "
+              "hues it has: %3 against %4 cannot reach %5 as well. Nothing was changed.")
+               .arg(minimum(level), minimum(kLinkAgainstText), slotWord(pair.word),
+                    slotWord(pair.against), minimum(pair.minimum));
+  } else if (*found.colours == model.page().colours) {
+    said = tr("The page passes already.");
+  } else {
+    Page next = model.page();
+    next.colours = *found.colours;
+    model.change(next, "Fix page");
+    if (found.backMoved) said = tr("No page with this Back passes, so Back moved too.");
+  }
+  message->setText(said);
+  message->setVisible(!said.isEmpty());
 }
 
 void ContrastWindow::setVision(Vision v) {

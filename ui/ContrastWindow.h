@@ -14,15 +14,20 @@
 
 #include "Colour.h"
 #include "Contrast.h"
+#include "Page.h"
+#include "Scrim.h"
 #include "Vision.h"
 
+#include <QColor>
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 #include <array>
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -39,8 +44,10 @@ public:
   ContrastWindow(PageFace &face, QWidget *parent);
 
   // Opens the Contrast window of `face`, shown beside `form` and owned by it:
-  // created on first use, and brought to the front.
-  static ContrastWindow *open(PageFace &face, QWidget &form);
+  // created on first use, and brought to the front. Where the screen has no
+  // room beside `form`, it covers `mayCover` (in form's coordinates) rather
+  // than the rest of it.
+  static ContrastWindow *open(PageFace &face, QWidget &form, const QRect &mayCover = {});
 
   // Moves the slot's colour to the nearest lightness of its hue that meets
   // fixNeeds() (Text: AA against Back; links also 3:1 against Text), one step
@@ -51,6 +58,15 @@ public:
   // ratio over the visible picture, and on Back, reaches 4.5:1. When none
   // does, the row says so with the best ratio there is, and nothing moves.
   void fixOverPicture(Slot slot);
+
+  // Moves Text and the links, and Back only where no page with it passes, to
+  // the nearest page on which every pair of pagePairs() passes at the chosen
+  // level, keeping each colour's hue: one step named "Fix page". The window
+  // says when Back moved, and which pair cannot be met when no page passes.
+  void fixWholePage();
+
+  // The level Fix page reaches against Back: 4.5:1 (AA, the default) or 7:1 (AAA).
+  double pageLevel() const;
 
   // The preview as a viewer with this vision sees it.
   void setVision(Vision v);
@@ -67,6 +83,9 @@ public:
   struct TextRow {
     QLabel *ratio = nullptr;
     QLabel *verdict = nullptr; // 3:1
+    // The lowest ratio as protanopes, deuteranopes and tritanopes see both,
+    // marked failed where only they see the pair below 3:1.
+    QLabel *seen = nullptr;
     QPushButton *fix = nullptr;
   };
   // One row for a sample word over the picture: Text, Link, VLink, ALink.
@@ -82,7 +101,12 @@ public:
   std::array<PictureRow, 4> pictureRows{};
   QLabel *pictureNote = nullptr; // shown while no picture is
   QComboBox *visionChoice = nullptr;
-  QLabel *message = nullptr; // what Fix could not do
+  QCheckBox *scrimChoice = nullptr; // the page's scrim, on or off
+  QLabel *scrimNote = nullptr;      // "Scrim: black at 38 %", or why none does
+  QPushButton *fixPageButton = nullptr;
+  QComboBox *levelChoice = nullptr;       // AA, AAA
+  QCheckBox *overPictureChoice = nullptr; // Fix page: and over the picture
+  QLabel *message = nullptr;              // what Fix could not do, or Fix page did
 
   // The verdict texts.
   static QString passText();
@@ -126,14 +150,32 @@ private:
 
 // Where the Contrast window's frame goes: beside the main window's frame
 // where the available area has room (right, then left), else below or above
-// it, else where it covers least of it; always wholly inside the available
-// area, or at its top-left corner when larger, so its title bar stays
-// reachable. All in the screen's logical pixels.
-QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame);
+// it, else with its top-left corner on that of `mayCover` (the part of the
+// main window it may hide), else where it covers least of the main window;
+// always wholly inside the available area, or at its top-left corner when
+// larger, so its title bar stays reachable. All in the screen's logical pixels.
+QPoint contrastWindowPlace(const QRect &available, const QRect &mainFrame, const QSize &frame,
+                           const QRect &mayCover = {});
 
 // The Contrast window's client size: what its figures want, within the room
 // the screen leaves it. Where that is too low the figures scroll, and the
 // window widens by the scroll bar where the room allows.
 QSize contrastWindowSize(const QSize &wanted, const QSize &room, int scrollBar);
+
+// The picture's pixels, straight alpha, row by row.
+std::vector<Rgba> picturePixels(const QImage &picture);
+
+// The lightest scrim over the picture as the preview shows it (see
+// PageFace::shownPicture()) that lets every shown word of the page read at
+// AA, whether the page has its scrim on or not.
+ScrimFit fitPageScrim(const Page &page, const QImage &shown);
+
+// The scrim as the preview lays it over the picture.
+QColor scrimColour(const Scrim &scrim);
+
+// The size of the open window once its figures change: never narrower than
+// `now` (the window keeps its width), as high as the figures want, growing
+// only within `room` (what the screen has right of and below its place).
+QSize contrastWindowResize(const QSize &now, const QSize &wanted, const QSize &room, int scrollBar);
 
 } // namespace tintwell

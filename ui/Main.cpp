@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -250,7 +251,7 @@ public:
   const PageModel &model() const override { return form_.model_; }
 
   QImage shownPicture() const override {
-    return form_.Image->isVisibleTo(&form_) ? form_.Image->drawn() : QImage();
+    return form_.Image->isVisibleTo(&form_) ? form_.Image->rated() : QImage();
   }
 
   void setPreviewFilter(std::function<Rgb(Rgb)> filter) override {
@@ -531,7 +532,20 @@ void TMainForm::connectHandlers() {
   addAction(contrast);
   Panel->addAction(contrast);
   Panel->setContextMenuPolicy(Qt::ActionsContextMenu);
-  connect(contrast, &QAction::triggered, this, [this] { ContrastWindow::open(*face_, *this); });
+  const auto openContrast = [this] {
+    // Where the screen has no room beside the window, it may cover the sliders:
+    // the preview and the tag stay in view.
+    QRect sliderArea;
+    for (const QScrollBar *s : sliders)
+      sliderArea |= QRect(s->parentWidget()->mapTo(this, QPoint()), s->parentWidget()->size());
+    return ContrastWindow::open(*face_, *this, sliderArea);
+  };
+  connect(contrast, &QAction::triggered, this, openContrast);
+  // Fix page from the preview: the Contrast window shows what it did.
+  auto *fixPage = new QAction(tr("Fix page"), this);
+  fixPage->setObjectName(QStringLiteral("FixPageAction"));
+  Panel->addAction(fixPage);
+  connect(fixPage, &QAction::triggered, this, [openContrast] { openContrast()->fixWholePage(); });
 
   const auto undo = [this] { model_.undo(); };
   const auto redo = [this] { model_.redo(); };
@@ -794,6 +808,15 @@ void TMainForm::BitBtnEXTClick(QObject *) {
   QCoreApplication::quit();
 }
 
+void TMainForm::closeEvent(QCloseEvent *event) {
+  // The Contrast window and any other window of this one go with it.
+  for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->isWindow()) w->close();
+  loader_->cancel();
+  QCoreApplication::quit();
+  QWidget::closeEvent(event);
+}
+
 void TMainForm::ButtonVerClick(QObject *) {
   desktop_->runVersionBox(this, Form1);
 }
@@ -878,6 +901,11 @@ void TMainForm::showPage(PageChanges what) {
   updateRadioTabStops();
 
   if (page.picture != shownPicture_) showPicture(page.picture);
+  if (what & (kColoursChanged | kWordsChanged | kPictureChanged)) {
+    // The page's scrim over the picture, where it has one on.
+    const ScrimFit fit = page.scrim ? fitPageScrim(page, face_->shownPicture()) : ScrimFit{};
+    Image->setOverlay(fit.scrim && fit.scrim->hundredths > 0 ? scrimColour(*fit.scrim) : QColor());
+  }
   if (what & kHistoryChanged) showHistory();
   if (what & kStepsDropped) dropUnheldPictures();
   emit face_->changed(what);
@@ -1024,7 +1052,7 @@ void TMainForm::showLoaded(const QString &path, const pictures::LoadResult &resu
     return;
   }
   const PictureId id = ++lastPicture_;
-  pictures_[id] = {result.picture->image, result.picture->fitted};
+  pictures_[id] = {result.picture->image, result.picture->fitted, QFileInfo(path).fileName()};
   model_.setPicture(id, kLoadPictureRun);
   model_.endRun();
   emit pictureLoadFinished(path, true);
@@ -1054,9 +1082,17 @@ void TMainForm::putOnClipboard(const QString &text) {
 void TMainForm::CopyAsClick(QObject *sender) {
   const QString name = sender ? sender->objectName() : QString();
   const Palette &p = model_.page().colours;
-  if (name == QLatin1String("CopyAsCss"))
-    putOnClipboard(QString::fromLatin1(cssRules(p)));
-  else if (name == QLatin1String("CopyAsCustomProperties"))
+  if (name == QLatin1String("CopyAsCss")) {
+    // With the page's scrim on: the picture under it in the body rule.
+    const Page &page = model_.page();
+    const ScrimFit fit = page.scrim ? fitPageScrim(page, face_->shownPicture()) : ScrimFit{};
+    const auto held = pictures_.find(page.picture);
+    putOnClipboard(QString::fromLatin1(
+        fit.scrim && fit.scrim->hundredths > 0 && held != pictures_.end()
+            ? cssRulesWith(p, scrimBackground(fit.scrim->colour, fit.scrim->hundredths,
+                                              held->second.fileName.toStdU32String()))
+            : cssRules(p)));
+  } else if (name == QLatin1String("CopyAsCustomProperties"))
     putOnClipboard(QString::fromLatin1(cssCustomProperties(p)));
   else if (name == QLatin1String("CopyAsHexList"))
     putOnClipboard(QString::fromLatin1(hexList(p)));

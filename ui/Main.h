@@ -149,6 +149,8 @@ signals:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Closing the main window, however it is closed, ends the program as Exit does.
+  void closeEvent(QCloseEvent *event) override;
 
 private:
   class Face;
@@ -173,6 +175,7 @@ private:
   struct HeldPicture {
     QImage image;
     QSize fitted;
+    QString fileName; // for Copy as CSS with a scrim
   };
   std::map<tintwell::PictureId, HeldPicture> pictures_;
   tintwell::PictureId lastPicture_ = tintwell::kNoPicture;

@@ -25,10 +25,11 @@ public:
   virtual PageModel &model() = 0;
   virtual const PageModel &model() const = 0;
 
-  // The picture as the preview draws it: stretched smoothly to the picture
-  // box in device pixels (premultiplied, with the box's device pixel ratio),
-  // before the background shows through and before the preview filter. A
-  // null image while no picture shows: none loaded, or fitted to nothing.
+  // The picture as the preview shows it: stretched smoothly to the picture
+  // box in logical pixels (premultiplied), one raster whatever the screen's
+  // scale factor, so that the figures read from it are the same on every
+  // screen; before the background shows through and before the preview
+  // filter. A null image while no picture shows: none loaded, or fitted to nothing.
   virtual QImage shownPicture() const = 0;
 
   // What the preview shows of each colour (panel, sample words, picture); an

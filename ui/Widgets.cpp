@@ -22,6 +22,7 @@ ImageBox::ImageBox(QWidget *parent) : QWidget(parent) {}
 void ImageBox::setPicture(const QImage &image) {
   picture_ = image;
   drawn_ = QImage();
+  rated_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -30,6 +31,7 @@ void ImageBox::setPicture(const QImage &image) {
 void ImageBox::clearPicture() {
   picture_ = QImage();
   drawn_ = QImage();
+  rated_ = QImage();
   filtered_ = QImage();
   update();
   emit pictureChanged();
@@ -41,31 +43,62 @@ void ImageBox::setPixelFilter(std::function<Rgb(Rgb)> filter) {
   update();
 }
 
+namespace {
+
+// The picture stretched smoothly to `size` pixels, premultiplied.
+QImage stretched(const QImage &picture, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(image.rect(), picture);
+  return image;
+}
+
+} // namespace
+
 QImage ImageBox::drawn() const {
   if (picture_.isNull() || width() <= 0 || height() <= 0) return {};
   // Made at the size it is shown at, so a large picture costs no more than a small one.
   const qreal dpr = devicePixelRatioF();
   const QSize size = this->size() * dpr;
   if (drawn_.size() != size || drawn_.devicePixelRatio() != dpr) {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-      QPainter p(&image);
-      p.setRenderHint(QPainter::SmoothPixmapTransform);
-      p.drawImage(image.rect(), picture_);
-    }
-    image.setDevicePixelRatio(dpr);
-    drawn_ = std::move(image);
+    drawn_ = stretched(picture_, size);
+    drawn_.setDevicePixelRatio(dpr);
   }
   return drawn_;
+}
+
+QImage ImageBox::rated() const {
+  if (picture_.isNull() || width() <= 0 || height() <= 0) return {};
+  if (rated_.size() != size()) rated_ = stretched(picture_, size());
+  return rated_;
+}
+
+void ImageBox::setOverlay(const QColor &overlay) {
+  if (overlay == overlay_) return;
+  overlay_ = overlay;
+  update();
 }
 
 void ImageBox::paintEvent(QPaintEvent *) {
   const QImage shown = drawn();
   if (shown.isNull()) return;
   QPainter p(this);
+  const auto layOverlay = [&] {
+    if (!overlay_.isValid()) return;
+    QColor c = overlay_;
+    if (filter_) {
+      const Rgb seen =
+          filter_({static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                   static_cast<std::uint8_t>(c.blue())});
+      c.setRgb(seen.r, seen.g, seen.b, c.alpha());
+    }
+    p.fillRect(rect(), c);
+  };
   if (!filter_) {
     p.drawImage(rect(), shown);
+    layOverlay();
     return;
   }
   if (filtered_.isNull() || filteredFrom_ != shown.cacheKey()) {
@@ -84,6 +117,7 @@ void ImageBox::paintEvent(QPaintEvent *) {
     filteredFrom_ = shown.cacheKey();
   }
   p.drawImage(rect(), filtered_);
+  layOverlay();
 }
 
 void ImageBox::resizeEvent(QResizeEvent *event) {

@@ -3,6 +3,7 @@
 
 #include "Colour.h"
 
+#include <QColor>
 #include <QImage>
 #include <QKeySequence>
 #include <QList>
@@ -48,9 +49,20 @@ public:
   // Painting draws exactly this; it is made once per picture and size.
   QImage drawn() const;
 
+  // The picture stretched smoothly to the box's size in logical pixels, as
+  // drawn() makes it at scale 1: one raster whatever the screen's scale
+  // factor, for figures that must not depend on it. A null image where
+  // drawn() gives one. Made once per picture and size.
+  QImage rated() const;
+
   // What the box shows of each colour of its picture; by default (an empty
   // function) the colour itself. The picture itself stays as it is.
   void setPixelFilter(std::function<Rgb(Rgb)> filter);
+
+  // A colour laid over the whole picture (a scrim); an invalid colour, the
+  // default, lays nothing.
+  void setOverlay(const QColor &overlay);
+  QColor overlay() const { return overlay_; }
 
 signals:
   // What the box shows changed: the picture was set or cleared, or the box
@@ -67,7 +79,9 @@ protected:
 private:
   QImage picture_;
   std::function<Rgb(Rgb)> filter_;
-  mutable QImage drawn_;    // drawn(), kept for the next call
+  mutable QImage drawn_; // drawn(), kept for the next call
+  mutable QImage rated_; // rated(), kept for the next call
+  QColor overlay_;
   QImage filtered_;         // drawn() through filter_
   qint64 filteredFrom_ = 0; // the cache key of the drawn() image filtered_ was made from
 };

@@ -65,6 +65,42 @@ INSTANTIATE_TEST_SUITE_P(All, EveryVision, testing::ValuesIn(kVisions), [](const
   return name.substr(0, name.find(' '));
 });
 
+// A link against Text as the three dichromats see both: the lowest ratio
+// and whose it is, against figures worked out from the same matrices.
+struct SeenCase {
+  std::uint32_t text, link;
+  double normal; // contrastRatio()
+  Vision lowestVision;
+  double lowest;
+  const char *what;
+};
+
+void PrintTo(const SeenCase &c, std::ostream *os) {
+  *os << c.what;
+}
+
+class SeenApart : public testing::TestWithParam<SeenCase> {};
+
+TEST_P(SeenApart, LowestOfTheThree) {
+  const SeenCase &c = GetParam();
+  EXPECT_NEAR(contrastSeenWith(hex(c.link), hex(c.text), Vision::Normal), c.normal, 0.005);
+  const SeenContrast seen = lowestContrastSeen(hex(c.link), hex(c.text));
+  EXPECT_EQ(seen.vision, c.lowestVision);
+  EXPECT_NEAR(seen.ratio, c.lowest, 0.01);
+  for (const Vision v : kDichromacies)
+    EXPECT_GE(contrastSeenWith(hex(c.link), hex(c.text), v), seen.ratio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SeenApart,
+    testing::Values(
+        SeenCase{0x000000, 0xC00000, 3.24, Vision::Protanopia, 2.19,
+                 "dark red on black: apart, but not for a protanope"},
+        SeenCase{0x000000, 0xFF0000, 5.25, Vision::Protanopia, 3.29, "red on black: apart for all"},
+        SeenCase{0x000000, 0x0000FF, 2.44, Vision::Deuteranopia, 3.06,
+                 "blue on black: apart only for dichromats"},
+        SeenCase{0x333333, 0x333333, 1.0, Vision::Protanopia, 1.0, "a grey on itself"}));
+
 TEST(Achromatopsia, GreyOfTheSameLuminance) {
   for (int r = 0; r < 256; r += 17)
     for (int g = 0; g < 256; g += 17)

@@ -7,10 +7,12 @@
 #include "Oklch.h"
 #include "Output.h"
 #include "PageFace.h"
+#include "PageFix.h"
 #include "Widgets.h"
 #include "WindowFixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -26,6 +28,9 @@
 #include <QWindow>
 
 using namespace tintwell;
+
+Q_DECLARE_METATYPE(tintwell::Palette)
+Q_DECLARE_METATYPE(tintwell::Rgb)
 
 namespace {
 
@@ -136,8 +141,18 @@ private slots:
   void fix_data();
   void fix();
   void fixWithNoPassingLightness();
+  void linksSeenByDichromats_data();
+  void linksSeenByDichromats();
+  void fixPage_data();
+  void fixPage();
+  void fixPageFromThePreview();
+  void fixPageOverThePicture();
   void pictureFigures();
   void pictureThatShowsNothing();
+  void pictureFiguresWhateverTheScale();
+  void scrim();
+  void scrimThatCannotDo();
+  void scrimInThePreview();
   void fixOverPicture();
   void fixOverPictureWithNoPassingLightness();
   void loadPictureUpdatesTheFigures();
@@ -150,6 +165,9 @@ private slots:
   void windowSize_data();
   void windowSize();
   void sizedToItsFigures();
+  void resize_data();
+  void resize();
+  void closingTheMainWindowClosesIt();
   void scrollsWhereTheScreenIsTooLow();
 };
 
@@ -192,11 +210,11 @@ void ContrastWindowTest::contextMenu_data() {
   // Paste colour for the background or the word under the pointer (a picture
   // is neither); Undo and Redo everywhere, with nothing to undo yet.
   const QStringList undo{QString(), "Undo", "Redo"};
-  const QStringList withPaste =
-      QStringList{QStringLiteral("Contrast\u2026"), QString(), "Paste colour"} + undo;
+  const QStringList contrast{QStringLiteral("Contrast\u2026"), QStringLiteral("Fix page")};
+  const QStringList withPaste = contrast + QStringList{QString(), "Paste colour"} + undo;
   QTest::newRow("panel") << "Panel" << withPaste;
   QTest::newRow("sample word") << "LabelV" << withPaste;
-  QTest::newRow("picture") << "Image" << QStringList{QStringLiteral("Contrast\u2026")} + undo;
+  QTest::newRow("picture") << "Image" << contrast + undo;
 }
 
 void ContrastWindowTest::contextMenu() {
@@ -359,6 +377,119 @@ void ContrastWindowTest::fixWithNoPassingLightness() {
   QVERIFY(!c->message->isVisible());
 }
 
+void ContrastWindowTest::linksSeenByDichromats_data() {
+  QTest::addColumn<Rgb>("link");
+  QTest::addColumn<QString>("seen");
+  QTest::addColumn<QString>("verdict");
+  // On black Text.
+  QTest::newRow("apart for all") << hex(0xFF0000) << "3.28:1 P"
+                                 << "pass";
+  QTest::newRow("apart, but not for a protanope") << hex(0xC00000) << "2.19:1 P \u2717"
+                                                  << "fail";
+  // Below 3:1 for everyone with normal vision: the row's own verdict says so.
+  QTest::newRow("not apart, apart for dichromats") << hex(0x0000FF) << "3.06:1 D"
+                                                   << "pass";
+}
+
+void ContrastWindowTest::linksSeenByDichromats() {
+  QFETCH(Rgb, link);
+  QFETCH(QString, seen);
+  QFETCH(QString, verdict);
+  Watched p;
+  p.face.setColour(Slot::Text, hex(0x000000));
+  p.face.setColour(Slot::VLink, link);
+  auto *l = p.window->findChild<QLabel *>(QStringLiteral("textVLinkSeen"));
+  QVERIFY(l);
+  QCOMPARE(l->text(), seen);
+  QCOMPARE(l->accessibleName(), verdict);
+  QVERIFY(l->toolTip().contains(QLatin1String("Deuteranopia: ")));
+  QCOMPARE(l, p.window->textRows[1].seen);
+}
+
+void ContrastWindowTest::fixPage_data() {
+  QTest::addColumn<Palette>("before");
+  QTest::addColumn<int>("level"); // index in the level choice: AA, AAA
+  QTest::addColumn<QString>("said");
+  const Palette midGrey{
+      {hex(0x777777), hex(0x000000), hex(0xFF0000), hex(0x00FF00), hex(0x0000FF)}};
+  const Palette passing{
+      {hex(0xFFFFFF), hex(0x000000), hex(0xC00000), hex(0x1565C0), hex(0x0B6E4F)}};
+  QTest::newRow("the first page: Back stays") << kInitialPalette << 0 << QString();
+  QTest::newRow("mid-grey: Back moves") << midGrey << 0 << "Back moved too";
+  QTest::newRow("passing already") << passing << 0 << "passes already";
+  QTest::newRow("AAA: no page") << kInitialPalette << 1 << "Link against Text cannot reach 3:1";
+}
+
+// One step named "Fix page" that Undo takes back; the window says what it
+// could not do and where Back moved.
+void ContrastWindowTest::fixPage() {
+  QFETCH(Palette, before);
+  QFETCH(int, level);
+  QFETCH(QString, said);
+  Watched p;
+  for (const Slot s : kSlots)
+    p.face.setColour(s, before[s]);
+  ContrastWindow *c = p.window;
+  c->levelChoice->setCurrentIndex(level);
+  const std::size_t steps = p.face.model().stepCount();
+
+  QTest::mouseClick(c->fixPageButton, Qt::LeftButton);
+
+  const PageFix expected = tintwell::fixPage(before, c->pageLevel());
+  QCOMPARE(p.face.colours(), expected.colours.value_or(before));
+  QCOMPARE(c->message->isVisible(), !said.isEmpty());
+  QVERIFY2(c->message->text().contains(said), qPrintable(c->message->text()));
+  if (p.face.colours() == before) {
+    QCOMPARE(p.face.model().stepCount(), steps);
+    return;
+  }
+  QVERIFY(pagePasses(p.face.colours(), c->pageLevel()));
+  QCOMPARE(p.face.model().undoName(), "Fix page");
+  for (std::size_t i = 0; i < c->backRows.size(); ++i)
+    QVERIFY(!c->backRows[i].fix->isVisible());
+  p.face.model().undo();
+  QCOMPARE(p.face.colours(), before);
+}
+
+// The preview's menu runs it too, and opens the window that tells what it did.
+void ContrastWindowTest::fixPageFromThePreview() {
+  Window w;
+  setColour(w, Slot::Back, hex(0x777777));
+  const Palette before = w.form->model().page().colours;
+  const QStringList offered = useContextMenu(w.form->Panel, QPoint(3, 3));
+  QVERIFY(offered.contains(QStringLiteral("Fix page")));
+  // The menu ran its first item, Contrast; now its second.
+  w.form->findChild<QAction *>(QStringLiteral("FixPageAction"))->trigger();
+  ContrastWindow *c = contrastWindow(w);
+  QVERIFY(c && c->isVisible());
+  QCOMPARE(w.form->model().page().colours, *tintwell::fixPage(before).colours);
+  QVERIFY(c->message->text().contains(QLatin1String("Back moved too")));
+  QCOMPARE(w.form->EditHTML->text(),
+           QString::fromLatin1(bodyTag(*tintwell::fixPage(before).colours)));
+  QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+  QCOMPARE(w.form->model().page().colours, before);
+}
+
+// "and over the picture": every word's lowest ratio over it reaches the level too.
+void ContrastWindowTest::fixPageOverThePicture() {
+  Watched p;
+  QImage picture(20, 2, QImage::Format_RGB32);
+  picture.fill(QColor(0xE8, 0xE8, 0xE8));
+  ContrastWindow *c = p.window;
+  QVERIFY(!c->overPictureChoice->isVisible());
+  p.face.showPicture(picture);
+  QVERIFY(c->overPictureChoice->isVisible());
+  c->overPictureChoice->setChecked(true);
+  QTest::mouseClick(c->fixPageButton, Qt::LeftButton);
+  QCOMPARE(p.face.model().undoName(), "Fix page");
+  QVERIFY(pagePasses(p.face.colours()));
+  for (const char *row :
+       {"pictureTextLowest", "pictureLinkLowest", "pictureVLinkLowest", "pictureALinkLowest"}) {
+    const QString lowest = label(c, row);
+    QVERIFY2(lowest.chopped(2).toDouble() >= 4.5, qPrintable(lowest));
+  }
+}
+
 void ContrastWindowTest::pictureFigures() {
   Watched p;
   ContrastWindow *c = p.window;
@@ -391,6 +522,108 @@ void ContrastWindowTest::pictureFigures() {
   p.face.showPicture(QImage());
   QVERIFY(c->pictureNote->isVisible());
   QCOMPARE(label(c, "pictureLinkMedian"), QStringLiteral("\u2013"));
+}
+
+// The figures over a picture come from one raster, the picture stretched to
+// the box in logical pixels: the same at every scale factor (this test also
+// runs at QT_SCALE_FACTOR=2), where the drawn picture has twice the pixels.
+void ContrastWindowTest::pictureFiguresWhateverTheScale() {
+  Window w;
+  QImage picture(7, 5, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 40, 255 - y * 60, (x * y * 29) % 256));
+  w.form->Image->setPicture(picture);
+  w.form->Image->setGeometry(QRect(w.form->Image->pos(), QSize(150, 120)));
+  w.form->Image->show();
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  const QStringList figures{label(c, "pictureTextLowest"), label(c, "pictureTextMedian"),
+                            label(c, "pictureLinkLowest"), label(c, "pictureLinkMedian"),
+                            label(c, "pictureALinkMedian")};
+  QCOMPARE(figures.join(' '), QStringLiteral("1.06:1 6.08:1 1.00:1 1.91:1 2.48:1"));
+  QCOMPARE(w.form->face().shownPicture().size(), QSize(150, 120));
+}
+
+// Named while a picture shows; switched on, one step, and the picture rows
+// rate the picture under it: every word reaches 4.5:1 there.
+void ContrastWindowTest::scrim() {
+  Watched p;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      picture.setPixel(x, y, qRgb(x * 6, 255 - y * 8, 128));
+  p.face.setColour(Slot::Link, hex(0x990000));
+  p.face.setColour(Slot::VLink, hex(0x006600));
+  p.face.showPicture(picture);
+  ContrastWindow *c = p.window;
+  QVERIFY(c->scrimChoice->isVisible());
+  QVERIFY(!c->scrimChoice->isChecked());
+  const ScrimFit fit = fitPageScrim(p.face.model().page(), picture);
+  QVERIFY(fit.scrim && fit.scrim->hundredths > 0);
+  QCOMPARE(c->scrimNote->text(), QString::fromStdString(scrimText(*fit.scrim)));
+
+  c->scrimChoice->click();
+  QVERIFY(p.face.model().page().scrim);
+  QCOMPARE(p.face.model().undoName(), "Scrim on");
+  for (const char *row :
+       {"pictureTextLowest", "pictureLinkLowest", "pictureVLinkLowest", "pictureALinkLowest"}) {
+    const QString lowest = label(c, row);
+    QVERIFY2(lowest.chopped(2).toDouble() >= 4.5, qPrintable(lowest));
+  }
+  p.face.model().undo();
+  QVERIFY(!p.face.model().page().scrim);
+  QVERIFY(!c->scrimChoice->isChecked());
+}
+
+// Black reads on some scrim and mid-grey on another (every colour reads on
+// black or on white at AA), but no one scrim suits both: the window says so.
+void ContrastWindowTest::scrimThatCannotDo() {
+  Watched p;
+  QImage picture(8, 8, QImage::Format_RGB32);
+  picture.fill(QColor(0x30, 0x90, 0xF0));
+  p.face.setColour(Slot::Back, hex(0x777777));
+  p.face.setColour(Slot::VLink, hex(0x777777));
+  p.face.showPicture(picture);
+  QCOMPARE(p.window->scrimNote->text(), QStringLiteral("No one scrim suits every word"));
+  QVERIFY(!p.window->scrimNote->toolTip().isEmpty());
+}
+
+// The preview lays the page's scrim over its picture, and takes it away again.
+void ContrastWindowTest::scrimInThePreview() {
+  Window w;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("grey \"photo\".png"));
+  QImage picture(20, 20, QImage::Format_RGB32);
+  picture.fill(QColor(0x60, 0x60, 0x60)); // 3.34:1 under black
+  QVERIFY(picture.save(path));
+  QVERIFY(w.loadPicture(path));
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  // Green and black could read on no scrim together; only the shown words count.
+  QVERIFY(!fitPageScrim(w.form->model().page(), w.form->face().shownPicture()).scrim);
+  QCOMPARE(c->scrimNote->text(), QStringLiteral("No one scrim suits every word"));
+  for (const char *off : {"LOff", "VOff", "AOff"})
+    w.get<QRadioButton>(off)->click();
+  QVERIFY(!w.form->Image->overlay().isValid());
+  c->scrimChoice->click();
+  const ScrimFit fit = fitPageScrim(w.form->model().page(), w.form->face().shownPicture());
+  QVERIFY(fit.scrim && fit.scrim->hundredths > 0);
+  QCOMPARE(w.form->Image->overlay(), scrimColour(*fit.scrim));
+
+  // Copy as CSS puts the picture under the scrim into the body rule.
+  w.form->findChild<QAction *>(QStringLiteral("CopyAsCss"))->trigger();
+  const QString css = QApplication::clipboard()->text();
+  const QString layer =
+      QStringLiteral("rgb(255 255 255 / 0.%1)").arg(fit.scrim->hundredths, 2, 10, QLatin1Char('0'));
+  QVERIFY2(css.startsWith(QStringLiteral("body { color: #000000; background: linear-gradient(%1, "
+                                         "%1), url(\"grey \\\"photo\\\".png\"); "
+                                         "background-color: #FFFFFF; }\n")
+                              .arg(layer)),
+           qPrintable(css));
+
+  QTest::keyClick(w.form.get(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(!w.form->Image->overlay().isValid());
+  w.form->findChild<QAction *>(QStringLiteral("CopyAsCss"))->trigger();
+  QVERIFY(!QApplication::clipboard()->text().contains(QLatin1String("linear-gradient")));
 }
 
 void ContrastWindowTest::pictureThatShowsNothing() {
@@ -573,31 +806,48 @@ void ContrastWindowTest::placement_data() {
   QTest::addColumn<QPoint>("mainAt"); // the main window's frame; (-1,-1): centred
   QTest::addColumn<QSize>("own");     // the Contrast window's frame; empty: as built here
   QTest::addColumn<QString>("where");
+  QTest::addColumn<QRect>("cover"); // what it may hide, in the main window's frame
 
   // A 1280x1024 screen with a 30-pixel panel at the bottom, in logical pixels.
   const auto screen = [](double scale) {
     return QRect(0, 0, qFloor(1280 / scale), qFloor((1024 - 30) / scale));
   };
   const QPoint centred(-1, -1);
-  QTest::newRow("1280x1024 x1, centred") << screen(1) << centred << QSize() << "right";
-  QTest::newRow("1280x1024 x1.25, centred") << screen(1.25) << centred << QSize() << "any";
-  QTest::newRow("1280x1024 x1.5, centred") << screen(1.5) << centred << QSize() << "any";
-  QTest::newRow("1280x1024 x2, centred") << screen(2) << centred << QSize() << "any";
-  QTest::newRow("main at the right edge") << screen(1) << QPoint(660, 100) << QSize() << "left";
-  QTest::newRow("main at the top-left") << screen(1) << QPoint(0, 0) << QSize() << "right";
-  QTest::newRow("main low on the screen") << screen(1) << QPoint(300, 700) << QSize() << "right";
-  QTest::newRow("main half off the screen") << screen(1) << QPoint(-300, -10) << QSize() << "right";
+  QTest::newRow("1280x1024 x1, centred") << screen(1) << centred << QSize() << "right" << QRect();
+  QTest::newRow("1280x1024 x1.25, centred")
+      << screen(1.25) << centred << QSize() << "any" << QRect();
+  QTest::newRow("1280x1024 x1.5, centred") << screen(1.5) << centred << QSize() << "any" << QRect();
+  QTest::newRow("1280x1024 x2, centred") << screen(2) << centred << QSize() << "any" << QRect();
+  QTest::newRow("main at the right edge")
+      << screen(1) << QPoint(660, 100) << QSize() << "left" << QRect();
+  QTest::newRow("main at the top-left")
+      << screen(1) << QPoint(0, 0) << QSize() << "right" << QRect();
+  QTest::newRow("main low on the screen")
+      << screen(1) << QPoint(300, 700) << QSize() << "right" << QRect();
+  QTest::newRow("main half off the screen")
+      << screen(1) << QPoint(-300, -10) << QSize() << "right" << QRect();
   QTest::newRow("800x600, room below")
-      << QRect(0, 0, 800, 600) << QPoint(90, 0) << QSize(300, 250) << "below";
+      << QRect(0, 0, 800, 600) << QPoint(90, 0) << QSize(300, 250) << "below" << QRect();
   QTest::newRow("800x600, room above")
-      << QRect(0, 0, 800, 600) << QPoint(90, 300) << QSize(300, 250) << "above";
-  QTest::newRow("640x480, no room") << QRect(0, 0, 640, 480) << centred << QSize() << "any";
+      << QRect(0, 0, 800, 600) << QPoint(90, 300) << QSize(300, 250) << "above" << QRect();
+  QTest::newRow("640x480, no room")
+      << QRect(0, 0, 640, 480) << centred << QSize() << "any" << QRect();
   QTest::newRow("larger than the screen")
-      << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any";
+      << QRect(0, 0, 320, 240) << QPoint(0, 0) << QSize(400, 300) << "any" << QRect();
   QTest::newRow("second screen to the right")
-      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize(300, 460) << "right";
+      << QRect(1280, 0, 1024, 768) << QPoint(1380, 100) << QSize(300, 460) << "right" << QRect();
   QTest::newRow("second screen to the left")
-      << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left";
+      << QRect(-1024, 0, 1024, 738) << QPoint(-640, 100) << QSize() << "left" << QRect();
+  // No room beside it: over the sliders (right of the preview, below the tag).
+  const QRect sliders(4 + 272, 24 + 48, 334, 254);
+  QTest::newRow("1280x1024 x1.5, over the sliders")
+      << screen(1.5) << centred << QSize() << "sliders" << sliders;
+  QTest::newRow("1280x1024 x2, over the sliders")
+      << screen(2) << centred << QSize() << "sliders" << sliders;
+  QTest::newRow("640x480, over the sliders")
+      << QRect(0, 0, 640, 480) << centred << QSize(330, 440) << "sliders" << sliders;
+  QTest::newRow("room beside it: the sliders stay free")
+      << screen(1) << centred << QSize() << "right" << sliders;
 }
 
 void ContrastWindowTest::placement() {
@@ -605,6 +855,7 @@ void ContrastWindowTest::placement() {
   QFETCH(QPoint, mainAt);
   QFETCH(QSize, own);
   QFETCH(QString, where);
+  QFETCH(QRect, cover);
 
   // A desktop frame: borders of 4 and a title bar of 24.
   const QMargins decoration(4, 24, 4, 4);
@@ -620,7 +871,8 @@ void ContrastWindowTest::placement() {
   else
     main.moveTopLeft(mainAt);
 
-  const QRect placed(contrastWindowPlace(available, main, own), own);
+  if (cover.isValid()) cover.translate(main.topLeft());
+  const QRect placed(contrastWindowPlace(available, main, own, cover), own);
   const QString seen = QStringLiteral("%1,%2 %3x%4, main %5,%6 %7x%8")
                            .arg(placed.x())
                            .arg(placed.y())
@@ -655,6 +907,15 @@ void ContrastWindowTest::placement() {
     QVERIFY2(placed.top() > main.bottom(), qPrintable(seen));
   } else if (where == QLatin1String("above")) {
     QVERIFY2(placed.bottom() < main.top(), qPrintable(seen));
+  } else if (where == QLatin1String("sliders")) {
+    // Its corner on the sliders' unless the screen's edge pushes it back; the
+    // preview, left of the sliders, stays in view where the window fits beside it.
+    QVERIFY2(placed.left() == cover.left() || placed.right() == available.right(),
+             qPrintable(seen));
+    QVERIFY2(placed.top() == cover.top() || placed.bottom() == available.bottom(),
+             qPrintable(seen));
+    if (available.right() - cover.left() + 1 >= own.width())
+      QVERIFY2(placed.left() >= cover.left(), qPrintable(seen));
   } else {
     // Where it cannot avoid the main window, it covers no more of it than
     // the best corner of the screen would.
@@ -715,8 +976,8 @@ void ContrastWindowTest::windowSize() {
   QCOMPARE(contrastWindowSize(wanted, room, 15), size);
 }
 
-// As large as its figures, growing and shrinking as the picture rows come and
-// go, with nothing to scroll.
+// As large as its figures when it opens; then as high as they are while rows
+// come and go, never narrower, and always where it was put, with nothing to scroll.
 void ContrastWindowTest::sizedToItsFigures() {
   Window w;
   ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
@@ -726,19 +987,73 @@ void ContrastWindowTest::sizedToItsFigures() {
   QCOMPARE(c->size(), figures->sizeHint());
   QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
   QCOMPARE(c->scroll->horizontalScrollBar()->maximum(), 0);
-  const int without = c->height();
+  const QRect opened = c->geometry();
+  const auto keptPlace = [&] {
+    settle();
+    QCOMPARE(c->geometry().topLeft(), opened.topLeft());
+    QVERIFY2(c->width() >= opened.width(), qPrintable(QString::number(c->width())));
+    QCOMPARE(c->height(), figures->sizeHint().height());
+    QVERIFY(c->width() >= figures->sizeHint().width());
+    QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+  };
 
-  QImage picture(4, 4, QImage::Format_ARGB32);
-  picture.fill(Qt::gray);
+  // Black to white: no lightness of any hue reads over all of it.
+  QImage picture(64, 4, QImage::Format_RGB32);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x)
+      picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
   showPicture(w, picture);
-  settle();
-  QVERIFY2(c->height() > without, qPrintable(QString::number(c->height())));
-  QCOMPARE(c->size(), figures->sizeHint());
-  QCOMPARE(c->scroll->verticalScrollBar()->maximum(), 0);
+  keptPlace();
+  QVERIFY2(c->height() > opened.height(), qPrintable(QString::number(c->height())));
+  const int widthWithPicture = c->width();
+
+  // The row and the message say that nothing reads, and the window stays put.
+  c->fixOverPicture(Slot::Link);
+  QVERIFY(c->pictureRows[1].none->isVisible());
+  keptPlace();
 
   w.form->Image->clearPicture();
-  settle();
-  QCOMPARE(c->height(), without);
+  keptPlace();
+  QVERIFY(c->width() >= widthWithPicture);
+}
+
+// The open window's new size: its width kept, its height its figures', grown
+// only into the room, scrolling beyond it.
+void ContrastWindowTest::resize_data() {
+  QTest::addColumn<QSize>("now");
+  QTest::addColumn<QSize>("wanted");
+  QTest::addColumn<QSize>("room");
+  QTest::addColumn<QSize>("size");
+  QTest::newRow("narrower figures keep the width")
+      << QSize(320, 400) << QSize(294, 380) << QSize(900, 900) << QSize(320, 380);
+  QTest::newRow("wider figures widen it")
+      << QSize(320, 400) << QSize(343, 460) << QSize(900, 900) << QSize(343, 460);
+  QTest::newRow("no wider than the room")
+      << QSize(320, 400) << QSize(400, 400) << QSize(350, 900) << QSize(350, 400);
+  QTest::newRow("too high for the room: scrolls")
+      << QSize(320, 400) << QSize(320, 600) << QSize(900, 500) << QSize(335, 500);
+  QTest::newRow("a room smaller than the window keeps its width")
+      << QSize(320, 400) << QSize(300, 380) << QSize(200, 200) << QSize(320, 380);
+}
+
+void ContrastWindowTest::resize() {
+  QFETCH(QSize, now);
+  QFETCH(QSize, wanted);
+  QFETCH(QSize, room);
+  QFETCH(QSize, size);
+  QCOMPARE(contrastWindowResize(now, wanted, room, 15), size);
+}
+
+// Closing the main window, as the window manager's close button does, takes
+// the Contrast window with it: no window is left whose Fix changes colours
+// nobody sees.
+void ContrastWindowTest::closingTheMainWindowClosesIt() {
+  Window w;
+  ContrastWindow *c = ContrastWindow::open(w.form->face(), *w.form);
+  QVERIFY(c->isVisible());
+  QVERIFY(w.form->close());
+  QVERIFY(!w.form->isVisible());
+  QVERIFY(!c->isVisible());
 }
 
 // Where the figures are higher than the screen (a large font, a high scale
