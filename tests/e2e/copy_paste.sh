@@ -161,8 +161,8 @@ paste)
 
   step "Paste colour from the preview's menu, over the Link word"
   put_on_clipboard $'Teal\n'
-  # The preview's menu: Contrast…, then Paste colour.
-  menu_keys $LINK_WORD_X $LINK_WORD_Y Down Down Return
+  # The preview's menu: Contrast…, Fix page, then Paste colour.
+  menu_keys $LINK_WORD_X $LINK_WORD_Y Down Down Down Return
   send_and_expect "Link pasted" "$(tag FFFFFF 000000 008080 00FF00 0C2238)"
 
   step "a text that is no colour"
