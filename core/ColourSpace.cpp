@@ -129,9 +129,10 @@ Components labFromXyzD50(const Components &xyz) noexcept {
 
 // Polar forms: (L, a, b) and (L, C, h).
 Components polar(const Components &lab, double greyChroma) noexcept {
+  // A chroma this small is a grey: no chroma and no hue.
   const double c = std::hypot(lab[1], lab[2]);
-  const double h = c <= greyChroma ? std::nan("") : normalHue(std::atan2(lab[2], lab[1]) / kDegree);
-  return {lab[0], c, h};
+  if (c <= greyChroma) return {lab[0], 0, std::nan("")};
+  return {lab[0], c, normalHue(std::atan2(lab[2], lab[1]) / kDegree)};
 }
 
 Components cartesian(const Components &lch) noexcept {
@@ -151,25 +152,32 @@ Components srgbFromHsl(const Components &hsl) noexcept {
   return {f(0), f(8), f(4)};
 }
 
+// The hue of an sRGB colour as the largest channel gives it, NaN for a grey.
+double hueOfSrgb(const Components &rgb) noexcept {
+  const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
+  const double d = mx - mn;
+  if (d == 0) return std::nan("");
+  double h = 0;
+  if (mx == rgb[0])
+    h = (rgb[1] - rgb[2]) / d + (rgb[1] < rgb[2] ? 6 : 0);
+  else if (mx == rgb[1])
+    h = (rgb[2] - rgb[0]) / d + 2;
+  else
+    h = (rgb[0] - rgb[1]) / d + 4;
+  return normalHue(h * 60);
+}
+
 Components hslFromSrgb(const Components &rgb) noexcept {
   const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-  double h = std::nan(""), s = 0;
+  double h = hueOfSrgb(rgb), s = 0;
   const double l = (mn + mx) / 2, d = mx - mn;
-  if (d != 0) {
-    s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
-    if (mx == rgb[0])
-      h = (rgb[1] - rgb[2]) / d + (rgb[1] < rgb[2] ? 6 : 0);
-    else if (mx == rgb[1])
-      h = (rgb[2] - rgb[0]) / d + 2;
-    else
-      h = (rgb[0] - rgb[1]) / d + 4;
-    h *= 60;
-  }
+  if (d != 0) s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
+  // Outside sRGB the saturation can come out negative: the same colour is
+  // then the opposite hue with a positive one.
   if (s < 0) {
-    h += 180;
+    h = normalHue(h + 180);
     s = -s;
   }
-  if (!std::isnan(h)) h = normalHue(h);
   if (std::abs(s) < 1e-9) h = std::nan("");
   return {h, s * 100, l * 100};
 }
@@ -186,10 +194,10 @@ Components srgbFromHwb(const Components &hwb) noexcept {
 }
 
 Components hwbFromSrgb(const Components &rgb) noexcept {
-  const Components hsl = hslFromSrgb(rgb);
   const double w = std::min({rgb[0], rgb[1], rgb[2]});
   const double b = 1 - std::max({rgb[0], rgb[1], rgb[2]});
-  const double h = w + b >= 1 - 1e-9 ? std::nan("") : hsl[0];
+  // Whiteness and blackness carry no sign, so the hue is never turned round.
+  const double h = w + b >= 1 - 1e-9 ? std::nan("") : hueOfSrgb(rgb);
   return {h, w * 100, b * 100};
 }
 

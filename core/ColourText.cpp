@@ -1028,6 +1028,7 @@ private:
       default: return static_cast<int>(i); // reds, greens, blues (and x, y, z)
       }
     };
+    if (from == to) return k; // whiteness and blackness match only themselves
     const int r = role(to, k);
     if (r < 0) return std::nullopt;
     for (std::size_t i = 0; i < 3; ++i)
