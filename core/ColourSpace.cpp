@@ -89,15 +89,13 @@ double prophotoDecode(double v) noexcept {
 double prophotoEncode(double v) noexcept {
   return std::abs(v) >= 1.0 / 512 ? signedPow(v, 1 / 1.8) : 16 * v;
 }
-constexpr double kRecAlpha = 1.09929682680944, kRecBeta = 0.018053968510807;
+// rec2020 as a display shows it: a pure 2.4 power (BT.1886 with a zero black
+// level), not the camera curve of BT.2020 itself.
 double rec2020Decode(double v) noexcept {
-  const double a = std::abs(v);
-  return a < kRecBeta * 4.5 ? v / 4.5
-                            : std::copysign(std::pow((a + kRecAlpha - 1) / kRecAlpha, 1 / 0.45), v);
+  return signedPow(v, 2.4);
 }
 double rec2020Encode(double v) noexcept {
-  const double a = std::abs(v);
-  return a > kRecBeta ? std::copysign(kRecAlpha * std::pow(a, 0.45) - (kRecAlpha - 1), v) : 4.5 * v;
+  return signedPow(v, 1 / 2.4);
 }
 
 double normalHue(double h) noexcept {
@@ -206,6 +204,7 @@ Components toXyzD65(ColourSpace s, const Components &c) noexcept {
   case ColourSpace::Srgb: return times(kSrgbToXyz, each(c, srgbDecode));
   case ColourSpace::SrgbLinear: return times(kSrgbToXyz, c);
   case ColourSpace::DisplayP3: return times(kP3ToXyz, each(c, srgbDecode));
+  case ColourSpace::DisplayP3Linear: return times(kP3ToXyz, c);
   case ColourSpace::A98Rgb: return times(kA98ToXyz, each(c, a98Decode));
   case ColourSpace::ProphotoRgb:
     return times(kD50ToD65, times(kProphotoToXyzD50, each(c, prophotoDecode)));
@@ -231,6 +230,7 @@ Components fromXyzD65(ColourSpace s, const Components &xyz) noexcept {
   case ColourSpace::Srgb: return each(times(kXyzToSrgb, xyz), srgbEncode);
   case ColourSpace::SrgbLinear: return times(kXyzToSrgb, xyz);
   case ColourSpace::DisplayP3: return each(times(kXyzToP3, xyz), srgbEncode);
+  case ColourSpace::DisplayP3Linear: return times(kXyzToP3, xyz);
   case ColourSpace::A98Rgb: return each(times(kXyzToA98, xyz), a98Encode);
   case ColourSpace::ProphotoRgb:
     return each(times(kXyzD50ToProphoto, times(kD65ToD50, xyz)), prophotoEncode);
@@ -294,10 +294,11 @@ std::optional<ColourSpace> colourSpaceNamed(std::string_view n) noexcept {
     std::string_view name;
     ColourSpace space;
   };
-  static constexpr std::array<Named, 15> kNames{{
+  static constexpr std::array<Named, 16> kNames{{
       {"srgb", ColourSpace::Srgb},
       {"srgb-linear", ColourSpace::SrgbLinear},
       {"display-p3", ColourSpace::DisplayP3},
+      {"display-p3-linear", ColourSpace::DisplayP3Linear},
       {"a98-rgb", ColourSpace::A98Rgb},
       {"prophoto-rgb", ColourSpace::ProphotoRgb},
       {"rec2020", ColourSpace::Rec2020},

@@ -722,10 +722,13 @@ private:
     if (!o) return std::nullopt;
     const bool relative = o->alpha >= 0;
     const Channels ch = channelsOf(*o, {"r", "g", "b"}, 255);
-    const auto toUnit = [](const Quantity &q) -> std::optional<double> {
+    // A relative colour keeps channels outside 0..255, as color(srgb) does,
+    // so that a colour outside sRGB survives the trip through it.
+    const auto toUnit = [relative](const Quantity &q) -> std::optional<double> {
       if (q.kind == Kind::Angle) return std::nullopt;
       if (isNone(q.v)) return kNone;
-      return std::clamp(q.kind == Kind::Percent ? q.v / 100 : q.v / 255, 0.0, 1.0);
+      const double v = q.kind == Kind::Percent ? q.v / 100 : q.v / 255;
+      return relative ? v : std::clamp(v, 0.0, 1.0);
     };
     if (!relative) {
       // The legacy form: commas, three numbers or three percentages.
