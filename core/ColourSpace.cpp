@@ -169,7 +169,9 @@ Components hslFromSrgb(const Components &rgb) noexcept {
   const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
   double h = hueOfSrgb(rgb), s = 0;
   const double l = (mn + mx) / 2, d = mx - mn;
-  if (d != 0) s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
+  // A spread this small is what a grey picks up on its way through XYZ; near
+  // white or black it would divide into a large saturation.
+  if (std::abs(d) > 1e-10) s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
   // Outside sRGB the saturation can come out negative: the same colour is
   // then the opposite hue with a positive one.
   if (s < 0) {
