@@ -89,15 +89,13 @@ double prophotoDecode(double v) noexcept {
 double prophotoEncode(double v) noexcept {
   return std::abs(v) >= 1.0 / 512 ? signedPow(v, 1 / 1.8) : 16 * v;
 }
-constexpr double kRecAlpha = 1.09929682680944, kRecBeta = 0.018053968510807;
+// rec2020 as a display shows it: a pure 2.4 power (BT.1886 with a zero black
+// level), not the camera curve of BT.2020 itself.
 double rec2020Decode(double v) noexcept {
-  const double a = std::abs(v);
-  return a < kRecBeta * 4.5 ? v / 4.5
-                            : std::copysign(std::pow((a + kRecAlpha - 1) / kRecAlpha, 1 / 0.45), v);
+  return signedPow(v, 2.4);
 }
 double rec2020Encode(double v) noexcept {
-  const double a = std::abs(v);
-  return a > kRecBeta ? std::copysign(kRecAlpha * std::pow(a, 0.45) - (kRecAlpha - 1), v) : 4.5 * v;
+  return signedPow(v, 1 / 2.4);
 }
 
 double normalHue(double h) noexcept {
@@ -129,9 +127,10 @@ Components labFromXyzD50(const Components &xyz) noexcept {
 
 // Polar forms: (L, a, b) and (L, C, h).
 Components polar(const Components &lab, double greyChroma) noexcept {
+  // A chroma this small is a grey: no chroma and no hue.
   const double c = std::hypot(lab[1], lab[2]);
-  const double h = c <= greyChroma ? std::nan("") : normalHue(std::atan2(lab[2], lab[1]) / kDegree);
-  return {lab[0], c, h};
+  if (c <= greyChroma) return {lab[0], 0, std::nan("")};
+  return {lab[0], c, normalHue(std::atan2(lab[2], lab[1]) / kDegree)};
 }
 
 Components cartesian(const Components &lch) noexcept {
@@ -151,25 +150,34 @@ Components srgbFromHsl(const Components &hsl) noexcept {
   return {f(0), f(8), f(4)};
 }
 
+// The hue of an sRGB colour as the largest channel gives it, NaN for a grey.
+double hueOfSrgb(const Components &rgb) noexcept {
+  const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
+  const double d = mx - mn;
+  if (d == 0) return std::nan("");
+  double h = 0;
+  if (mx == rgb[0])
+    h = (rgb[1] - rgb[2]) / d + (rgb[1] < rgb[2] ? 6 : 0);
+  else if (mx == rgb[1])
+    h = (rgb[2] - rgb[0]) / d + 2;
+  else
+    h = (rgb[0] - rgb[1]) / d + 4;
+  return normalHue(h * 60);
+}
+
 Components hslFromSrgb(const Components &rgb) noexcept {
   const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-  double h = std::nan(""), s = 0;
+  double h = hueOfSrgb(rgb), s = 0;
   const double l = (mn + mx) / 2, d = mx - mn;
-  if (d != 0) {
-    s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
-    if (mx == rgb[0])
-      h = (rgb[1] - rgb[2]) / d + (rgb[1] < rgb[2] ? 6 : 0);
-    else if (mx == rgb[1])
-      h = (rgb[2] - rgb[0]) / d + 2;
-    else
-      h = (rgb[0] - rgb[1]) / d + 4;
-    h *= 60;
-  }
+  // A spread this small is what a grey picks up on its way through XYZ; near
+  // white or black it would divide into a large saturation.
+  if (std::abs(d) > 1e-10) s = (l == 0 || l == 1) ? 0 : (mx - l) / std::min(l, 1 - l);
+  // Outside sRGB the saturation can come out negative: the same colour is
+  // then the opposite hue with a positive one.
   if (s < 0) {
-    h += 180;
+    h = normalHue(h + 180);
     s = -s;
   }
-  if (!std::isnan(h)) h = normalHue(h);
   if (std::abs(s) < 1e-9) h = std::nan("");
   return {h, s * 100, l * 100};
 }
@@ -186,10 +194,10 @@ Components srgbFromHwb(const Components &hwb) noexcept {
 }
 
 Components hwbFromSrgb(const Components &rgb) noexcept {
-  const Components hsl = hslFromSrgb(rgb);
   const double w = std::min({rgb[0], rgb[1], rgb[2]});
   const double b = 1 - std::max({rgb[0], rgb[1], rgb[2]});
-  const double h = w + b >= 1 - 1e-9 ? std::nan("") : hsl[0];
+  // Whiteness and blackness carry no sign, so the hue is never turned round.
+  const double h = w + b >= 1 - 1e-9 ? std::nan("") : hueOfSrgb(rgb);
   return {h, w * 100, b * 100};
 }
 
@@ -198,6 +206,7 @@ Components toXyzD65(ColourSpace s, const Components &c) noexcept {
   case ColourSpace::Srgb: return times(kSrgbToXyz, each(c, srgbDecode));
   case ColourSpace::SrgbLinear: return times(kSrgbToXyz, c);
   case ColourSpace::DisplayP3: return times(kP3ToXyz, each(c, srgbDecode));
+  case ColourSpace::DisplayP3Linear: return times(kP3ToXyz, c);
   case ColourSpace::A98Rgb: return times(kA98ToXyz, each(c, a98Decode));
   case ColourSpace::ProphotoRgb:
     return times(kD50ToD65, times(kProphotoToXyzD50, each(c, prophotoDecode)));
@@ -223,6 +232,7 @@ Components fromXyzD65(ColourSpace s, const Components &xyz) noexcept {
   case ColourSpace::Srgb: return each(times(kXyzToSrgb, xyz), srgbEncode);
   case ColourSpace::SrgbLinear: return times(kXyzToSrgb, xyz);
   case ColourSpace::DisplayP3: return each(times(kXyzToP3, xyz), srgbEncode);
+  case ColourSpace::DisplayP3Linear: return times(kXyzToP3, xyz);
   case ColourSpace::A98Rgb: return each(times(kXyzToA98, xyz), a98Encode);
   case ColourSpace::ProphotoRgb:
     return each(times(kXyzD50ToProphoto, times(kD65ToD50, xyz)), prophotoEncode);
@@ -286,10 +296,11 @@ std::optional<ColourSpace> colourSpaceNamed(std::string_view n) noexcept {
     std::string_view name;
     ColourSpace space;
   };
-  static constexpr std::array<Named, 15> kNames{{
+  static constexpr std::array<Named, 16> kNames{{
       {"srgb", ColourSpace::Srgb},
       {"srgb-linear", ColourSpace::SrgbLinear},
       {"display-p3", ColourSpace::DisplayP3},
+      {"display-p3-linear", ColourSpace::DisplayP3Linear},
       {"a98-rgb", ColourSpace::A98Rgb},
       {"prophoto-rgb", ColourSpace::ProphotoRgb},
       {"rec2020", ColourSpace::Rec2020},

@@ -14,20 +14,21 @@
 namespace tintwell {
 
 enum class ColourSpace : std::uint8_t {
-  Srgb,        // r, g, b 0..1, the sRGB curve
-  SrgbLinear,  // r, g, b 0..1, linear light
-  DisplayP3,   // r, g, b 0..1
-  A98Rgb,      // r, g, b 0..1
-  ProphotoRgb, // r, g, b 0..1 (D50 white)
-  Rec2020,     // r, g, b 0..1
-  XyzD50,      // x, y, z, white Y = 1
-  XyzD65,      // x, y, z, white Y = 1
-  Lab,         // L 0..100, a, b (D50 white)
-  Lch,         // L 0..100, C, h degrees
-  Oklab,       // L 0..1, a, b
-  Oklch,       // L 0..1, C, h degrees
-  Hsl,         // h degrees, s 0..100, l 0..100 (on sRGB)
-  Hwb,         // h degrees, w 0..100, b 0..100 (on sRGB)
+  Srgb,            // r, g, b 0..1, the sRGB curve
+  SrgbLinear,      // r, g, b 0..1, linear light
+  DisplayP3,       // r, g, b 0..1
+  DisplayP3Linear, // r, g, b 0..1, linear light
+  A98Rgb,          // r, g, b 0..1
+  ProphotoRgb,     // r, g, b 0..1 (D50 white)
+  Rec2020,         // r, g, b 0..1
+  XyzD50,          // x, y, z, white Y = 1
+  XyzD65,          // x, y, z, white Y = 1
+  Lab,             // L 0..100, a, b (D50 white)
+  Lch,             // L 0..100, C, h degrees
+  Oklab,           // L 0..1, a, b
+  Oklch,           // L 0..1, C, h degrees
+  Hsl,             // h degrees, s 0..100, l 0..100 (on sRGB)
+  Hwb,             // h degrees, w 0..100, b 0..100 (on sRGB)
 };
 
 // The name color() and color-mix() use ("srgb", "display-p3", "xyz-d65",

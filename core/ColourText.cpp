@@ -722,10 +722,13 @@ private:
     if (!o) return std::nullopt;
     const bool relative = o->alpha >= 0;
     const Channels ch = channelsOf(*o, {"r", "g", "b"}, 255);
-    const auto toUnit = [](const Quantity &q) -> std::optional<double> {
+    // A relative colour keeps channels outside 0..255, as color(srgb) does,
+    // so that a colour outside sRGB survives the trip through it.
+    const auto toUnit = [relative](const Quantity &q) -> std::optional<double> {
       if (q.kind == Kind::Angle) return std::nullopt;
       if (isNone(q.v)) return kNone;
-      return std::clamp(q.kind == Kind::Percent ? q.v / 100 : q.v / 255, 0.0, 1.0);
+      const double v = q.kind == Kind::Percent ? q.v / 100 : q.v / 255;
+      return relative ? v : std::clamp(v, 0.0, 1.0);
     };
     if (!relative) {
       // The legacy form: commas, three numbers or three percentages.
@@ -886,7 +889,7 @@ private:
   // color-mix()
   std::optional<Colour> colorMix() {
     ColourSpace space = ColourSpace::Oklab;
-    enum class HueWay { Shorter, Longer, Increasing, Decreasing } way = HueWay::Shorter;
+    HueWay way = HueWay::Shorter;
     if (eatIdent("in")) {
       skipSpace();
       const Token &tk = next();
@@ -938,41 +941,72 @@ private:
       if (eat(Tok::Close)) break;
       if (!eat(Tok::Comma)) return std::nullopt;
     }
-    if (parts.size() == 1) parts.push_back({parts[0].colour, 0.0}); // one colour: itself
-    if (parts.size() != 2) return std::nullopt;
-    double p1 = parts[0].percent, p2 = parts[1].percent;
-    if (isNone(p1) && isNone(p2))
-      p1 = p2 = 50;
-    else if (isNone(p1))
-      p1 = 100 - p2;
-    else if (isNone(p2))
-      p2 = 100 - p1;
-    const double total = p1 + p2;
-    if (total == 0) return std::nullopt;
+    // Percentages left out share what the others leave of 100%; the mix
+    // uses them in proportion, and a total under 100% (or of nothing at
+    // all) makes the result that much more transparent.
+    double given = 0;
+    std::size_t omitted = 0;
+    for (const Part &p : parts) {
+      if (isNone(p.percent))
+        ++omitted;
+      else
+        given += p.percent;
+    }
+    const double share =
+        omitted > 0 ? std::max(100 - given, 0.0) / static_cast<double>(omitted) : 0;
+    double total = 0;
+    for (Part &p : parts) {
+      if (isNone(p.percent)) p.percent = share;
+      total += p.percent;
+    }
     const double alphaScale = total < 100 ? total / 100 : 1.0;
-    const double t = p2 / total;
+    if (total == 0) {
+      for (Part &p : parts)
+        p.percent = 1;
+      total = static_cast<double>(parts.size());
+    }
 
-    // Both colours in the mixing space; none stays none where the spaces
+    // Every colour in the mixing space; none stays none where the spaces
     // share the component, and a grey's hue is none.
-    std::array<Colour, 2> at;
-    for (std::size_t i = 0; i < 2; ++i) {
-      const Colour &c = parts[i].colour;
+    std::vector<Colour> at;
+    for (const Part &part : parts) {
+      const Colour &c = part.colour;
       Components v =
           convertColour(c.space, {orZero(c.c[0]), orZero(c.c[1]), orZero(c.c[2])}, space);
       for (std::size_t k = 0; k < 3; ++k) {
         const auto same = analogous(c.space, space, k);
         if (same && isNone(c.c[*same])) v[k] = kNone;
       }
-      at[i] = {space, v, c.alpha};
+      at.push_back({space, v, c.alpha});
     }
-    const double a1 = at[0].alpha, a2 = at[1].alpha;
+    // More than two colours mix one after another, each into what the ones
+    // before it made, in proportion to the weight gathered so far.
+    Colour out = at[0];
+    double gathered = parts[0].percent;
+    for (std::size_t i = 1; i < at.size(); ++i) {
+      const double w = parts[i].percent;
+      const double t = gathered + w > 0 ? w / (gathered + w) : 0.5;
+      out = mixTwo(out, at[i], t, way);
+      gathered += w;
+    }
+    if (!isNone(out.alpha)) out.alpha *= alphaScale;
+    return out;
+  }
+
+  enum class HueWay { Shorter, Longer, Increasing, Decreasing };
+
+  // Two colours in the same space, t of the way from the first to the
+  // second, premultiplied by alpha; a hue goes round the way asked.
+  static Colour mixTwo(const Colour &x0, const Colour &x1, double t, HueWay way) {
+    const ColourSpace space = x0.space;
+    const double a1 = x0.alpha, a2 = x1.alpha;
     const double alpha1 = isNone(a1) ? (isNone(a2) ? kNone : a2) : a1;
     const double alpha2 = isNone(a2) ? alpha1 : a2;
     const double alpha = isNone(alpha1) ? kNone : alpha1 + (alpha2 - alpha1) * t;
     const int h = hueIndex(space);
-    Colour out{space, {}, isNone(alpha) ? kNone : alpha * alphaScale};
+    Colour out{space, {}, alpha};
     for (std::size_t k = 0; k < 3; ++k) {
-      double x = at[0].c[k], y = at[1].c[k];
+      double x = x0.c[k], y = x1.c[k];
       if (isNone(x) && isNone(y)) {
         out.c[k] = kNone;
         continue;
@@ -1028,6 +1062,7 @@ private:
       default: return static_cast<int>(i); // reds, greens, blues (and x, y, z)
       }
     };
+    if (from == to) return k; // whiteness and blackness match only themselves
     const int r = role(to, k);
     if (r < 0) return std::nullopt;
     for (std::size_t i = 0; i < 3; ++i)

@@ -38,7 +38,8 @@ struct ColourReading {
 //   #rgb, #rgba, #rrggbb, #rrggbbaa; the named colours and transparent;
 //   rgb(), rgba(), hsl(), hsla() with commas or blanks (and "/ alpha");
 //   hwb(), lab(), lch(), oklab(), oklch(); color() in srgb, srgb-linear,
-//   display-p3, a98-rgb, prophoto-rgb, rec2020, xyz, xyz-d50 and xyz-d65;
+//   display-p3, display-p3-linear, a98-rgb, prophoto-rgb, rec2020, xyz,
+//   xyz-d50 and xyz-d65;
 //   none for any component; calc() and the other math functions;
 //   color-mix(); relative colours ("oklch(from #0060df l c h)").
 // Values are clamped and hues wrapped as CSS does; a colour outside sRGB is

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"rgb(calc(1em) 0 0)", std::nullopt, 1, false, ColourRefusal::NeedsDocument},
         ReadCase{"color: red", std::nullopt}, ReadCase{"'red'", std::nullopt},
         ReadCase{"rgb(1 2 3 / 1deg)", std::nullopt}, ReadCase{"hsl(1turn, 50, 50%)", std::nullopt},
-        ReadCase{"color-mix(in srgb, red 0%, blue 0%)", std::nullopt},
+        ReadCase{"color-mix(in srgb, red 0%, blue 0%)", 0x800080, 0},
         ReadCase{"color-mix(in srgb, red 120%, blue)", std::nullopt},
         ReadCase{"color-mix(in srgb longer hue, red, blue)", std::nullopt},
         ReadCase{"red /* unclosed", std::nullopt}));

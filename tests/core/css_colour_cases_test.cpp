@@ -87,8 +87,12 @@ std::optional<std::string> check(const Case &c) {
     // Integer channels must match; values the browser keeps fractional may
     // round either way.
     const int slack = c.expected.rfind("rgb", 0) == 0 ? 0 : 1;
+    // A colour with no alpha at all shows nothing, so its channels are not
+    // compared (browsers differ in what they keep there).
     const Rgb a = got.colour->rgb, b = want.colour->rgb;
-    if (std::abs(a.r - b.r) > slack || std::abs(a.g - b.g) > slack || std::abs(a.b - b.b) > slack ||
+    const bool clear = got.colour->alpha == 0 && want.colour->alpha == 0;
+    if ((!clear && (std::abs(a.r - b.r) > slack || std::abs(a.g - b.g) > slack ||
+                    std::abs(a.b - b.b) > slack)) ||
         std::abs(got.colour->alpha - want.colour->alpha) > 0.002)
       return fail("should read as \"" + c.expected + "\", " + shown(want));
   }
