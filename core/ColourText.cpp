@@ -735,19 +735,9 @@ private:
       const std::size_t mark = at_;
       auto first = component();
       if (first && eat(Tok::Comma)) {
-        std::array<Quantity, 3> c{*first};
-        for (std::size_t i = 1; i < 3; ++i) {
-          auto v = component();
-          if (!v || (i < 2 && !eat(Tok::Comma))) return std::nullopt;
-          c[i] = *v;
-        }
-        Quantity alpha{1.0};
-        if (eat(Tok::Comma)) {
-          auto a = component();
-          if (!a) return std::nullopt;
-          alpha = *a;
-        }
-        if (!eat(Tok::Close)) return std::nullopt;
+        const auto legacy = legacyRest(*first);
+        if (!legacy) return std::nullopt;
+        const auto &[c, alpha] = *legacy;
         for (const Quantity &q : c)
           if (isNone(q.v) || q.kind != c[0].kind || q.kind == Kind::Angle) return std::nullopt;
         if (isNone(alpha.v) || alpha.kind == Kind::Angle) return std::nullopt;
@@ -770,6 +760,28 @@ private:
     return c;
   }
 
+  // The rest of a legacy (comma) form after its first component and comma: two more
+  // components, an alpha if a comma follows, and the closing bracket.
+  struct Legacy {
+    std::array<Quantity, 3> c;
+    Quantity alpha{1.0};
+  };
+  std::optional<Legacy> legacyRest(const Quantity &first) {
+    Legacy l{{first}};
+    for (std::size_t i = 1; i < 3; ++i) {
+      auto v = component();
+      if (!v || (i < 2 && !eat(Tok::Comma))) return std::nullopt;
+      l.c[i] = *v;
+    }
+    if (eat(Tok::Comma)) {
+      auto a = component();
+      if (!a) return std::nullopt;
+      l.alpha = *a;
+    }
+    if (!eat(Tok::Close)) return std::nullopt;
+    return l;
+  }
+
   // hsl(), hsla(), hwb()
   std::optional<Colour> hslOrHwb(ColourSpace space) {
     auto o = origin(space);
@@ -782,19 +794,9 @@ private:
       const std::size_t mark = at_;
       auto first = component();
       if (first && eat(Tok::Comma)) {
-        std::array<Quantity, 3> c{*first};
-        for (std::size_t i = 1; i < 3; ++i) {
-          auto v = component();
-          if (!v || (i < 2 && !eat(Tok::Comma))) return std::nullopt;
-          c[i] = *v;
-        }
-        Quantity alpha{1.0};
-        if (eat(Tok::Comma)) {
-          auto a = component();
-          if (!a) return std::nullopt;
-          alpha = *a;
-        }
-        if (!eat(Tok::Close)) return std::nullopt;
+        const auto legacy = legacyRest(*first);
+        if (!legacy) return std::nullopt;
+        const auto &[c, alpha] = *legacy;
         if (isNone(c[0].v) || c[1].kind != Kind::Percent || c[2].kind != Kind::Percent ||
             isNone(c[1].v) || isNone(c[2].v) || isNone(alpha.v) || alpha.kind == Kind::Angle)
           return std::nullopt;
