@@ -30,7 +30,7 @@ fi
 cp bench/window_bench.cpp "$src/bench/window_bench.cpp"
 cmake -S "$src" -B build/base/build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTINTWELL_BUILD_TESTS=ON -DTINTWELL_BUILD_BENCH=ON >/dev/null
-cmake --build build/base/build --target window_bench >/dev/null
+cmake --build build/base/build --target window_bench tintwell_helpers >/dev/null
 
 for bench in build/base/build/bench/window_bench build/test/bench/window_bench; do
   echo "== $bench"
