@@ -32,18 +32,22 @@
 #include "ContrastWindow.h"
 #include "Desktop.h"
 #include "Main.h"
+#include "Picture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <time.h>
 #include <vector>
@@ -69,6 +73,11 @@ public:
     return true;
   }
   std::optional<QString> runPictureDialog(QFileDialog &) override { return picture; }
+  // A message would wait for a click that never comes: it ends the run instead.
+  void showError(QWidget *, const QString &caption, const QString &text) override {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
+    std::exit(1);
+  }
 };
 
 // Counts the paint events of every widget, by the window it belongs to.
@@ -132,6 +141,11 @@ int main(int argc, char **argv) {
     serve = serve || qstrcmp(argv[i], "--serve") == 0;
   if (!serve) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The picture helpers of this build tree: app/ beside bench/.
+  const QString helpers =
+      QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../app"));
+  if (QFileInfo(helpers + QStringLiteral("/tintwell-picture")).isExecutable())
+    tintwell::pictures::setHelperFolder(helpers);
   const int picks = intOption(argc, argv, "--picks", 200);
   const int drags = intOption(argc, argv, "--drags", 8);
 

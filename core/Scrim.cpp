@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace tintwell {
@@ -31,10 +32,16 @@ struct Words {
   }
 };
 
-// Whether every pixel under the scrim reads against every word. Each
-// channel's value under the scrim, weighted as relativeLuminance() weighs
-// it, comes from a table of 256, so a pixel costs three look-ups.
-bool readsUnder(std::span<const Rgb> seen, Rgb scrim, int hundredths, const Words &words) {
+// Whether every pixel under the scrim reads against every word; where one
+// does not, `failed` is set to it. Each channel's value under the scrim,
+// weighted as relativeLuminance() weighs it, comes from a table of 256, so a
+// pixel costs three look-ups. The pixel that failed last is tried first, on
+// its own: from one opacity to the next it is usually the one that fails
+// again, and then neither the table nor the scan is needed.
+bool readsUnder(std::span<const Rgb> seen, Rgb scrim, int hundredths, const Words &words,
+                std::optional<Rgb> &failed) {
+  if (failed && !words.readOn(relativeLuminance(underScrim(*failed, scrim, hundredths))))
+    return false;
   std::array<std::array<double, 256>, 3> weighted{};
   constexpr std::array<double, 3> kWeight{0.2126, 0.7152, 0.0722};
   for (int v = 0; v < 256; ++v) {
@@ -47,7 +54,10 @@ bool readsUnder(std::span<const Rgb> seen, Rgb scrim, int hundredths, const Word
   const auto reads = [&](Rgb c) {
     return words.readOn(weighted[0][c.r] + weighted[1][c.g] + weighted[2][c.b]);
   };
-  return std::all_of(seen.begin(), seen.end(), reads);
+  const auto first = std::find_if_not(seen.begin(), seen.end(), reads);
+  if (first == seen.end()) return true;
+  failed = *first;
+  return false;
 }
 
 } // namespace
@@ -62,8 +72,9 @@ ScrimFit fitScrim(std::span<const Rgb> seen, Rgb back, std::span<const Rgb> word
   ScrimFit fit;
   int least = 101;
   for (const Scrim &tint : tints) {
+    std::optional<Rgb> failed;
     for (int a = 0; a < least; ++a)
-      if (readsUnder(seen, tint.colour, a, w)) {
+      if (readsUnder(seen, tint.colour, a, w, failed)) {
         least = a;
         fit.scrim = Scrim{tint.tint, tint.colour, a};
         break;
