@@ -147,14 +147,18 @@ std::size_t nearestInBoth(const Candidates &c, std::pair<std::size_t, std::size_
   return best;
 }
 
+// Link, VLink and ALink as candidates.
+std::array<Candidates, 3> linkCandidates(const Palette &colours, int steps) {
+  return {Candidates(colours[Slot::Link], steps), Candidates(colours[Slot::VLink], steps),
+          Candidates(colours[Slot::ALink], steps)};
+}
+
 // A page's search: Text and the links as candidates; Back given for each try.
 class Search {
 public:
   Search(const Palette &colours, double minimum, int steps, const PictureBackdrop *picture)
-      : minimum_(minimum), picture_(picture),
-        text_(colours[Slot::Text], steps), links_{Candidates(colours[Slot::Link], steps),
-                                                  Candidates(colours[Slot::VLink], steps),
-                                                  Candidates(colours[Slot::ALink], steps)} {
+      : minimum_(minimum), picture_(picture), text_(colours[Slot::Text], steps),
+        links_(linkCandidates(colours, steps)) {
     // Each link's candidates told apart from each Text candidate, once for every Back.
     for (std::size_t l = 0; l < links_.size(); ++l) {
       apart_[l].reserve(text_.size());
