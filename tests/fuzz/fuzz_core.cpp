@@ -10,6 +10,7 @@
 #include "Output.h"
 #include "PageText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
