@@ -618,15 +618,20 @@ const std::vector<Rgba> &ContrastWindow::visiblePixels() {
   return pixels_;
 }
 
+namespace {
+// The pixels under the scrim `fit` found, where it found one.
+void laidUnder(std::vector<Rgb> &seen, const ScrimFit &fit) {
+  if (fit.scrim)
+    for (Rgb &c : seen)
+      c = underScrim(c, fit.scrim->colour, fit.scrim->hundredths);
+}
+} // namespace
+
 std::vector<Rgb> ContrastWindow::seenPixels() {
   std::vector<Rgb> seen = seenOn(visiblePixels(), colours_[Slot::Back]);
   // Under the page's scrim, where it has one on.
-  if (face_ && face_->model().page().scrim) {
-    const ScrimFit fit = fitScrim(seen, colours_[Slot::Back], shownWords(face_->model().page()));
-    if (fit.scrim)
-      for (Rgb &c : seen)
-        c = underScrim(c, fit.scrim->colour, fit.scrim->hundredths);
-  }
+  if (face_ && face_->model().page().scrim)
+    laidUnder(seen, fitScrim(seen, colours_[Slot::Back], shownWords(face_->model().page())));
   return seen;
 }
 
@@ -646,8 +651,8 @@ void ContrastWindow::showPictureFigures() {
   }
   // The scrim: named whether on or not; while on, the rows rate the picture under it.
   const Page page = face_ ? face_->model().page() : Page{};
-  const ScrimFit fit =
-      pixels.empty() ? ScrimFit{} : fitScrim(seenOn(pixels, back), back, shownWords(page));
+  std::vector<Rgb> seen = seenOn(pixels, back);
+  const ScrimFit fit = seen.empty() ? ScrimFit{} : fitScrim(seen, back, shownWords(page));
   {
     const QSignalBlocker quiet(scrimChoice);
     scrimChoice->setChecked(page.scrim);
@@ -670,7 +675,9 @@ void ContrastWindow::showPictureFigures() {
                                  "no opacity of any of them lets it reach %1 everywhere.")
                                   .arg(minimum(kContrastAA)));
   const bool scrimOn = page.scrim && fit.scrim && fit.scrim->hundredths > 0;
-  const ContrastBackdrop scrimmed{scrimOn ? seenPixels() : std::vector<Rgb>{}};
+  // The picture under the scrim just found, not found again.
+  if (scrimOn) laidUnder(seen, fit);
+  const ContrastBackdrop scrimmed{scrimOn ? std::move(seen) : std::vector<Rgb>{}};
   const ContrastBackdrop &rated = scrimOn ? scrimmed : backdrop_;
   for (std::size_t i = 0; i < kWords.size(); ++i) {
     const auto spread = rated.spread(colours_[kWords[i]]);
