@@ -344,6 +344,9 @@ bool helperAgainstInProcess(int runs) {
       fresh.push_back(msOf(freshHelper, c.path));
       readySpare();
       ahead.push_back(msOf(spareHelper, c.path));
+      // That load started the next picture's helper; it gets ready, as while the user looks at
+      // the picture, before the in-process load is timed.
+      usleep(400 * 1000);
       local.push_back(msOf(inProcess, c.path));
     }
     tintwell::pictures::setSpareHelpers(false);

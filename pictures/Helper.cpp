@@ -113,20 +113,26 @@ void sendRequest(const Process &p, int file, double ratio) {
   }
 }
 
-// Whether `out` holds a whole reply, by its header's own count.
-bool wholeReply(const QByteArray &out) {
+// The length of the reply whose start `out` holds, by its header's own count; 0 while the header
+// is not yet whole or when it is not believable.
+std::size_t announcedSize(const QByteArray &out) {
   protocol::ReplyHeader h{};
-  if (out.size() < qsizetype(sizeof h)) return false;
+  if (out.size() < qsizetype(sizeof h)) return 0;
   std::memcpy(&h, out.constData(), sizeof h);
-  if (h.messageBytes > protocol::kMaxMessageBytes) return false;
+  if (h.messageBytes > protocol::kMaxMessageBytes) return 0;
   std::size_t size = sizeof h + h.messageBytes;
   if (protocol::Status(h.status) == protocol::Status::Picture) {
     if (h.rasterWidth < 0 || h.rasterHeight < 0 || h.rasterWidth > kMaxRasterSide ||
         h.rasterHeight > kMaxRasterSide)
-      return false;
+      return 0;
     size += std::size_t(h.rasterWidth) * std::size_t(h.rasterHeight) * 4;
   }
-  return std::size_t(out.size()) == size;
+  return size;
+}
+
+bool wholeReply(const QByteArray &out) {
+  const std::size_t size = announcedSize(out);
+  return size > 0 && size == std::size_t(out.size());
 }
 
 enum class Ending { Ended, TimedOut, Cancelled };
@@ -160,8 +166,9 @@ struct Spares {
   std::map<QString, Process> waiting;
 };
 
+// Never destroyed: a reaper thread may start a spare while the program ends.
 Spares &spares() {
-  static Spares s;
+  static Spares &s = *new Spares;
   return s;
 }
 
@@ -230,8 +237,15 @@ Outcome run(const QString &helper, double ratio, int file, const HelperLimits &l
       o.tooMuchOutput = more > 0;
       break;
     }
-    if (have == 0) o.out.reserve(qsizetype(protocol::kMaxReplyBytes));
-    const qsizetype room = std::min(kChunk, qsizetype(protocol::kMaxReplyBytes) - have);
+    // The header first, then room for what it announces: memory that is never written to is
+    // never asked for (a fresh page costs a fault).
+    qsizetype room = qsizetype(sizeof(protocol::ReplyHeader)) - have;
+    if (room <= 0) {
+      const qsizetype announced = qsizetype(announcedSize(o.out));
+      if (announced > have) o.out.reserve(announced);
+      room =
+          std::min(std::max(announced - have, kChunk), qsizetype(protocol::kMaxReplyBytes) - have);
+    }
     o.out.resize(have + room);
     const ssize_t n = ::read(p.reply.get(), o.out.data() + have, std::size_t(room));
     o.out.resize(have + std::max<qsizetype>(n, 0));
@@ -242,11 +256,14 @@ Outcome run(const QString &helper, double ratio, int file, const HelperLimits &l
     ::kill(pid, SIGKILL);
     awaitEnd(pid, deadline, stop, o.status);
   } else if (wholeReply(o.out)) {
-    // What the helper had to say is said; its teardown need not hold the picture up.
-    std::thread([pid, deadline] {
+    // What the helper had to say is said; its teardown need not hold the picture up, nor need
+    // the start of the next picture's helper.
+    std::thread([helper, pid, deadline] {
+      startSpare(helper);
       int status = 0;
       awaitEnd(pid, deadline, {}, status);
     }).detach();
+    return o;
   } else {
     // A reply cut short: how the helper ended says why.
     const Ending e = awaitEnd(pid, deadline, stop, o.status);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -60,6 +61,33 @@ bool receiveRequest(int &picture, double &devicePixelRatio) {
          request.version == kVersion && devicePixelRatio >= pictures::kMinDevicePixelRatio &&
          devicePixelRatio <= pictures::kMaxDevicePixelRatio;
 }
+// A fresh process comes by each page of memory through a page fault on first touch, several
+// microseconds each on a virtual machine: for a small picture they cost more than the decoding.
+// A waiting helper takes that memory ahead: a heap that holds a small picture's buffers (the
+// scaler's cells, the raster, the decoders' state), kept by the allocator once freed, and a
+// deep stack (the readers' buffers live there).
+constexpr std::size_t kPreparedHeap = 2u << 20;
+constexpr std::size_t kPreparedStack = 256u << 10;
+
+[[gnu::noinline]] void touchStack() {
+  volatile unsigned char stack[kPreparedStack];
+  for (std::size_t i = 0; i < sizeof stack; i += 4096)
+    stack[i] = 0;
+}
+
+void prepareMemory() {
+  // Allocations the prepared heap can hold come from it, not from mappings of their own; freeing
+  // it does not hand it back.
+  mallopt(M_MMAP_THRESHOLD, int(kPreparedHeap * 2));
+  mallopt(M_TRIM_THRESHOLD, int(kPreparedHeap * 4));
+  // Written through a volatile pointer: a compiler may drop an allocation that nothing reads.
+  if (auto *volatile heap = static_cast<unsigned char *>(std::malloc(kPreparedHeap))) {
+    for (std::size_t i = 0; i < kPreparedHeap; i += 4096)
+      heap[i] = 0;
+    std::free(heap);
+  }
+  touchStack();
+}
 } // namespace
 
 bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, int &exitStatus) {
@@ -88,6 +116,7 @@ bool beginHelper(int argc, char **argv, int &picture, double &devicePixelRatio, 
   if (exitStatus >= 0) return false;
 #endif
   exitStatus = 0; // nobody wants a picture
+  prepareMemory();
   return receiveRequest(picture, devicePixelRatio);
 }
 
