@@ -1,10 +1,9 @@
 #include "Unit1.h"
 
+#include "Bundled.h"
 #include "Fonts.h"
-#include "Jpeg.h"
 #include "Version.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,10 +27,8 @@ QLabel *label(QWidget *parent, const char *name, QRect g, const QString &text, i
 }
 
 QPixmap logo() {
-  QFile file(QStringLiteral(":/tintwell/logo.jpg"));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const auto decoded = tintwell::pictures::decodeJpeg(file.readAll());
-  return decoded.image.isNull() ? QPixmap() : QPixmap::fromImage(decoded.image);
+  const QImage image = tintwell::pictures::bundledPicture(QStringLiteral(":/tintwell/logo.jpg"));
+  return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 } // namespace

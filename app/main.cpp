@@ -1,6 +1,7 @@
 // Start-up: the command line, the application object, its name and
 // translations, the main window, and the event loop.
 #include "Main.h"
+#include "Bundled.h"
 #include "Desktop.h"
 #include "Fonts.h"
 #include "Helper.h"
@@ -11,9 +12,11 @@
 #include <QCommandLineParser>
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -160,7 +163,8 @@ int main(int argc, char **argv) {
   // has the scalable one.
   QIcon icon;
   for (int size : {16, 32, 48, 64})
-    icon.addFile(QStringLiteral(":/tintwell/icon%1.png").arg(size), QSize(size, size));
+    icon.addPixmap(QPixmap::fromImage(
+        tintwell::pictures::bundledPicture(QStringLiteral(":/tintwell/icon%1.png").arg(size))));
   QApplication::setWindowIcon(icon);
   loadQtTranslations(app);
   app.installEventFilter(new ShiftF10OpensTheContextMenu(&app));

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "Bundled.h"
 #include "Colour.h"
 #include "ColourText.h"
 #include "ContrastWindow.h"
@@ -342,7 +343,7 @@ void TMainForm::applyLayout() {
     case Kind::PictureButton: {
       auto *b = new PictureButton(r.text, parent);
       b->setAutoDefault(false);
-      b->setGlyph(QImage(QStringLiteral(":/tintwell/exit.png")));
+      b->setGlyph(pictures::bundledPicture(QStringLiteral(":/tintwell/exit.png")));
       b->setIconSize({PictureButton::kGlyph, PictureButton::kGlyph});
       w = b;
       break;

@@ -2,6 +2,8 @@
 // files installed for the desktop, have the sizes and pixel formats the
 // program and the icon theme expect.
 
+#include "Bundled.h"
+
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <string>
 
@@ -41,6 +45,43 @@ TEST_P(Picture, HasSizeAndFormat) {
   EXPECT_EQ(image.width(), c.width);
   EXPECT_EQ(image.height(), c.height);
   EXPECT_EQ(image.hasAlphaChannel(), c.alpha);
+}
+
+// The program reads its compiled-in pictures with its own decoders: the same pixels as Qt's
+// reader gives (premultiplied, as both are drawn), at their own size.
+class Bundled : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(Bundled, DecodesAsQtReadsIt) {
+  const QString path = QString::fromUtf8(GetParam().path);
+  const QImage ours = tintwell::pictures::bundledPicture(path);
+  QImage qts;
+  ASSERT_TRUE(qts.load(path));
+  qts.convertTo(QImage::Format_ARGB32_Premultiplied);
+  ASSERT_EQ(ours.size(), qts.size());
+  // JPEG decoders may round their colour conversion apart by one.
+  const int tolerance = path.endsWith(QLatin1String(".jpg")) ? 1 : 0;
+  int worst = 0;
+  for (int y = 0; y < ours.height(); ++y)
+    for (int x = 0; x < ours.width(); ++x) {
+      const QRgb a = ours.pixel(x, y), b = qts.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+    }
+  EXPECT_LE(worst, tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compiled, Bundled,
+                         testing::Values(PictureCase{":/tintwell/icon16.png", 16, 16, true},
+                                         PictureCase{":/tintwell/icon32.png", 32, 32, true},
+                                         PictureCase{":/tintwell/icon48.png", 48, 48, true},
+                                         PictureCase{":/tintwell/icon64.png", 64, 64, true},
+                                         PictureCase{":/tintwell/exit.png", 27, 27, false},
+                                         PictureCase{":/tintwell/logo.jpg", 500, 250, false}));
+
+TEST(Bundled, MissingOrForeignIsNull) {
+  EXPECT_TRUE(tintwell::pictures::bundledPicture(QStringLiteral(":/tintwell/none.png")).isNull());
+  EXPECT_TRUE(
+      tintwell::pictures::bundledPicture(QStringLiteral(":/tintwell/tintwell.svg")).isNull());
 }
 
 #define HICOLOR(n) "icons/hicolor/" #n "x" #n "/apps/io.github.tintwell.Tintwell.png"
