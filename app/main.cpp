@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -41,8 +42,18 @@ class QuitWhenShown : public QObject {
 public:
   using QObject::QObject;
   bool eventFilter(QObject *, QEvent *event) override {
-    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &quit);
     return false;
+  }
+
+private:
+  // The start-up benchmark compares the processor time to here with the floor's.
+  static void quit() {
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::fprintf(stderr, "first paint after %.2f ms of CPU\n",
+                 double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+    QCoreApplication::quit();
   }
 };
 

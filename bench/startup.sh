@@ -14,8 +14,10 @@
 # Each program runs with TINTWELL_EXIT_WHEN_SHOWN=1 and must then quit by
 # itself once its window has been painted. A run's time is launch to exit,
 # so it includes the (short) tear-down; peak memory is the maximum resident
-# set size. The script uses the current X display, or starts its own with
-# xvfb-run when there is none. Needs: xvfb-run, xdotool, /usr/bin/time.
+# set size; CPU to paint is the processor time (all threads) the program
+# reports it had used once its first paint was on screen. The script uses
+# the current X display, or starts its own with xvfb-run when there is none.
+# Needs: xvfb-run, xdotool, /usr/bin/time.
 set -euo pipefail
 
 args=("$@")
@@ -27,7 +29,7 @@ while [ $# -gt 0 ]; do
     -n) runs=$2; shift 2 ;;
     -b) build_dir=$2; shift 2 ;;
     --floor-only) floor_only=1; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "startup.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -109,6 +111,8 @@ measure() {
   t1=$(date +%s%N)
   echo $(((t1 - t0) / 1000)) >>"$work/$name.us"
   tail -n 1 "$work/rss" >>"$work/$name.kib"
+  # Both programs say how much processor time their first paint took.
+  sed -n 's/^first paint after \([0-9.]*\) ms of CPU$/\1/p' "$work/stderr" >>"$work/$name.cpu"
 }
 
 median() {
@@ -132,15 +136,16 @@ for ((i = 1; i <= runs; i++)); do
 done
 
 echo "Start-up to first painted window, median of $runs runs each ($(nproc) CPUs, $QT_QPA_PLATFORM on $DISPLAY):"
-printf '  %-10s %12s %14s\n' "" "time" "peak memory"
-declare -A ms mib
+printf '  %-10s %12s %14s %16s\n' "" "time" "peak memory" "CPU to paint"
+declare -A ms mib cpu
 for name in "${names[@]}"; do
   ms[$name]=$(median "$work/$name.us" | awk '{ printf "%.1f", $1 / 1000 }')
   mib[$name]=$(median "$work/$name.kib" | awk '{ printf "%.1f", $1 / 1024 }')
-  printf '  %-10s %9s ms %10s MiB\n' "$name" "${ms[$name]}" "${mib[$name]}"
+  cpu[$name]=$(median "$work/$name.cpu" | awk '{ printf "%.1f", $1 }')
+  printf '  %-10s %9s ms %10s MiB %13s ms\n' "$name" "${ms[$name]}" "${mib[$name]}" "${cpu[$name]}"
 done
 if [ ${#names[@]} -eq 2 ]; then
-  printf '  %-10s %9s x  %10s x\n' "ratio" \
-    "$(awk -v a="${ms[tintwell]}" -v b="${ms[floor]}" 'BEGIN { printf "%.2f", a / b }')" \
-    "$(awk -v a="${mib[tintwell]}" -v b="${mib[floor]}" 'BEGIN { printf "%.2f", a / b }')"
+  ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  printf '  %-10s %9s x  %10s x   %13s x\n' "ratio" "$(ratio "${ms[tintwell]}" "${ms[floor]}")" \
+    "$(ratio "${mib[tintwell]}" "${mib[floor]}")" "$(ratio "${cpu[tintwell]}" "${cpu[floor]}")"
 fi

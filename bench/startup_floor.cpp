@@ -19,6 +19,8 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -32,7 +34,14 @@ protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
-      QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      QTimer::singleShot(0, qApp, [] {
+        // As the program reports it, for the benchmark's processor-time column.
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::fprintf(stderr, "first paint after %.2f ms of CPU\n",
+                     double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
+        QCoreApplication::quit();
+      });
     }
     return false;
   }
