@@ -4,10 +4,15 @@
 #include "Transparency.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tintwell::pictures {
 namespace {
@@ -220,43 +225,62 @@ void BoxScaler::addOpaqueRow(int y, const unsigned char *pixels, Layout layout) 
   ++pending_.rows;
 }
 
-// Marks the row's pixels of the key colour. Most blocks of 16 pixels hold no byte of it in
-// the place it would take; only those that do are looked at a pixel at a time.
-template <int C> void BoxScaler::countKeyHits(const unsigned char *pixels, Layout layout) {
-  constexpr int kBlock = 16;
-  const Offsets o = offsetsOf(layout);
-  unsigned char pattern[kBlock * C] = {};
-  unsigned char counts[kBlock * C] = {}; // 1 for the bytes that take part (not an unused one)
-  for (int i = 0; i < kBlock; ++i) {
-    pattern[i * C + o.r] = std::uint8_t(qRed(key_)), counts[i * C + o.r] = 1;
-    pattern[i * C + o.g] = std::uint8_t(qGreen(key_)), counts[i * C + o.g] = 1;
-    pattern[i * C + o.b] = std::uint8_t(qBlue(key_)), counts[i * C + o.b] = 1;
+namespace {
+
+// Which of n (at most 64) bytes equal the pattern's, a bit each.
+std::uint64_t equalBytes(const unsigned char *bytes, const unsigned char *pattern, int n) {
+  std::uint64_t equal = 0;
+  int i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pattern + i));
+    equal |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << i;
   }
+#endif
+  for (; i < n; ++i)
+    equal |= std::uint64_t(bytes[i] == pattern[i]) << i;
+  return equal;
+}
+
+} // namespace
+
+// Marks the row's pixels of the key colour, 16 pixels at a time: the bytes equal to the key's
+// byte in their place, a bit each, then the pixels whose every byte is.
+template <int C> void BoxScaler::countKeyHits(const unsigned char *pixels, Layout layout) {
   if (C == 1 && (qRed(key_) != qGreen(key_) || qGreen(key_) != qBlue(key_)))
     return; // a gray pixel never has a colour that is not gray
+  constexpr int kBlock = 16;
+  const Offsets o = offsetsOf(layout);
+  unsigned char keyBytes[kBlock * C] = {};
+  std::uint64_t ignored = 0, firstBytes = 0; // a pixel's unused byte; each pixel's first byte
+  for (int i = 0; i < kBlock; ++i) {
+    keyBytes[i * C + o.r] = std::uint8_t(qRed(key_));
+    keyBytes[i * C + o.g] = std::uint8_t(qGreen(key_));
+    keyBytes[i * C + o.b] = std::uint8_t(qBlue(key_));
+    if (C == 4) ignored |= std::uint64_t(1) << (i * C + 3);
+    firstBytes |= std::uint64_t(1) << (i * C);
+  }
   const std::size_t width = std::size_t(source_.width());
   std::uint16_t *hits = pending_.keyHits.data();
-  auto isKey = [&](const unsigned char *p) {
-    return p[o.r] == pattern[o.r] && p[o.g] == pattern[o.g] && p[o.b] == pattern[o.b];
-  };
   std::size_t x = 0;
   for (; x + kBlock <= width; x += kBlock) {
-    const unsigned char *block = pixels + x * C;
-    unsigned char same = 0;
-    for (int i = 0; i < kBlock * C; ++i)
-      same |= std::uint8_t(block[i] == pattern[i]) & counts[i];
-    if (!same) continue;
-    for (int i = 0; i < kBlock; ++i)
-      if (isKey(block + i * C)) {
-        ++hits[x + std::size_t(i)];
-        pending_.anyKeyHits = true;
-      }
+    const std::uint64_t equal = equalBytes(pixels + x * C, keyBytes, kBlock * C) | ignored;
+    std::uint64_t whole = equal & firstBytes; // pixels whose bytes all equal the key's
+    for (int i = 1; i < C; ++i)
+      whole &= equal >> i;
+    if (whole == 0) continue;
+    pending_.anyKeyHits = true;
+    for (; whole != 0; whole &= whole - 1)
+      ++hits[x + std::size_t(std::countr_zero(whole) / C)];
   }
-  for (; x < width; ++x)
-    if (isKey(pixels + x * C)) {
+  for (; x < width; ++x) {
+    const unsigned char *p = pixels + x * C;
+    if (p[o.r] == keyBytes[o.r] && p[o.g] == keyBytes[o.g] && p[o.b] == keyBytes[o.b]) {
       ++hits[x];
       pending_.anyKeyHits = true;
     }
+  }
 }
 
 void BoxScaler::flushOpaqueRows() {
