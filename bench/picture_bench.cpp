@@ -5,7 +5,8 @@
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
 //
-// In the same run, interleaved: vipsthumbnail (libvips, a process each load, fitted into 150x150;
+// The loader twice: with a helper started for the load, and with one started ahead and waiting
+// (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each load, fitted into 150x150;
 // its column is left out when it is not installed) and each format's floor in this process: the
 // decoder alone with nothing done to its rows (libjpeg's scaled decode as djpeg -scale 1/8 does,
 // libpng's rows and zlib's inflate of the data alone, TIFFReadEncodedStrip over every strip) or,
@@ -576,12 +577,14 @@ int main(int argc, char **argv) {
       "memory.%s\n\n",
       runs, std::size_t(tintwell::pictures::kLoadMemoryBudget >> 20),
       haveVips() ? "" : " (vipsthumbnail is not installed: its columns are left out.)");
-  std::printf("%-18s %6s | %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s | %7s %7s %7s\n",
-              "picture", "file", "loader", "Qt", "", "vips", "floor", "", "Qt/", "vips/", "loader/",
-              "loader", "Qt", "vips");
-  std::printf("%-18s %6s | %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s | %7s %7s %7s\n", "",
-              "MB", "ms", "", "ms", "ms", "", "ms", "loader", "loader", "floor", "peak MB",
-              "peak MB", "peak MB");
+  std::printf("%-18s %6s | %8s %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s %7s | %7s %7s "
+              "%7s\n",
+              "picture", "file", "loader", "ahead", "Qt", "", "vips", "floor", "", "Qt/", "vips/",
+              "loader/", "ahead/", "loader", "Qt", "vips");
+  std::printf("%-18s %6s | %8s %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s %7s | %7s %7s "
+              "%7s\n",
+              "", "MB", "ms", "ms", "", "ms", "ms", "", "ms", "loader", "loader", "floor", "floor",
+              "peak MB", "peak MB", "peak MB");
   bool withinBudget = true;
   std::vector<std::pair<const Case *, double>> inflates;
   for (const Case &c : cases) {
@@ -589,29 +592,35 @@ int main(int argc, char **argv) {
     const long loaderKb = peakGrowthKb("loader", c.path, &helperKb);
     const long otherKb = peakGrowthKb(c.against, c.path);
     const long vipsKb = vipsThumbnail(c.path).peakKb;
-    std::vector<double> loaderMs, otherMs, vipsMs, floorMs, secondMs;
+    std::vector<double> loaderMs, aheadMs, otherMs, vipsMs, floorMs, secondMs;
     for (int i = 0; i < runs; ++i) {
       loaderMs.push_back(msOf(loader, c.path));
+      readySpare();
+      aheadMs.push_back(msOf(spareHelper, c.path));
+      tintwell::pictures::setSpareHelpers(false);
       otherMs.push_back(msOf(variantNamed(c.against), c.path));
       if (haveVips()) vipsMs.push_back(vipsThumbnail(c.path).ms);
       floorMs.push_back(msOfFloor(c.floor, c.path));
       if (c.secondFloor) secondMs.push_back(msOfFloor(c.secondFloor, c.path));
     }
-    const double l = median(loaderMs), o = median(otherMs), f = median(floorMs);
+    const double l = median(loaderMs), a = median(aheadMs), o = median(otherMs),
+                 f = median(floorMs);
     const double v = vipsMs.empty() ? -1 : median(vipsMs);
     const double fileMb = double(QFileInfo(QString::fromStdString(c.path)).size()) / (1 << 20);
-    std::printf("%-18s %6.1f | %8.1f | %-13s %8.1f | %8.1f | %-12s %8.1f | %6.2fx %6.2fx %6.2fx "
-                "| %7.1f %7.1f %7.1f\n",
-                c.title, fileMb, l, c.againstTitle, o, v, c.floorTitle, f, o / l, v / l, l / f,
-                (loaderKb + helperKb) / 1024.0, otherKb / 1024.0, vipsKb / 1024.0);
+    std::printf("%-18s %6.1f | %8.1f %8.1f | %-13s %8.1f | %8.1f | %-12s %8.1f | %6.2fx %6.2fx "
+                "%6.2fx %6.2fx | %7.1f %7.1f %7.1f\n",
+                c.title, fileMb, l, a, c.againstTitle, o, v, c.floorTitle, f, o / l, v / l, l / f,
+                a / f, (loaderKb + helperKb) / 1024.0, otherKb / 1024.0, vipsKb / 1024.0);
     if (!secondMs.empty()) inflates.emplace_back(&c, median(secondMs));
     withinBudget = withinBudget && loaderKb >= 0 && loaderKb < 64 * 1024;
   }
   for (const auto &[c, ms] : inflates)
     std::printf("%-18s zlib inflate of the data alone: %.1f ms\n", c->title, ms);
   std::printf(
-      "\n(Qt/loader, vips/loader: the other's time over the loader's, above 1 = the loader is "
-      "faster; loader/floor: the loader's time over its decoder's floor)\n");
+      "\n(loader: a helper started for the load; ahead: the helper started ahead and waiting, as "
+      "the program runs it. Qt/loader, vips/loader: the other's time over the loader's, above 1 = "
+      "the loader is faster; loader/floor, ahead/floor: the loader's time over its decoder's "
+      "floor)\n");
   std::printf("Every load within 64 MB above idle: %s\n", withinBudget ? "yes" : "NO");
   for (const Case &c : cases)
     std::remove(c.path.c_str());
