@@ -6,11 +6,11 @@
 //                            decode through QImageReader, then a smooth scale to the fitted size
 //
 // The loader twice: with a helper started for the load, and with one started ahead and waiting
-// (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each load, fitted into 150x150;
-// its column is left out when it is not installed) and each format's floor in this process: the
-// decoder alone with nothing done to its rows (libjpeg's scaled decode as djpeg -scale 1/8 does,
-// libpng's rows and zlib's inflate of the data alone, TIFFReadEncodedStrip over every strip) or,
-// for BMP, reading the file.
+// (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each
+// load, fitted into 150x150; its column is left out when it is not installed) and each format's
+// floor in this process: the decoder alone with nothing done to its rows (libjpeg's scaled decode
+// as djpeg -scale 1/8 does, libpng's rows and zlib's inflate of the data alone,
+// TIFFReadEncodedStrip over every strip) or, for BMP, reading the file.
 //
 // Then the sandboxed helper against the same decoders in-process (what the program did before
 // pictures went to a helper), for JPEG 6000x4000, PNG 8000x6000, a 1 MP and a 150x150 PNG (where
