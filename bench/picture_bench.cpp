@@ -394,35 +394,39 @@ unsigned pngRowsFloor(const std::string &path) {
   return seen;
 }
 
-// zlib's inflate of the PNG's data alone (the file read whole, the IDAT chunks inflated into a
-// small buffer over and over).
+// zlib's inflate of the PNG's data alone: the file read a block at a time as libpng reads it,
+// the IDAT chunks inflated into a small buffer over and over, nothing else looked at.
 unsigned inflateFloor(const std::string &path) {
   FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return 0;
-  std::vector<unsigned char> file;
-  unsigned char block[1 << 16];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;)
-    file.insert(file.end(), block, block + n);
-  std::fclose(f);
+  unsigned char in[1 << 15], out[1 << 15], header[8];
   z_stream z{};
   inflateInit(&z);
   unsigned seen = 0;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::size_t length = std::size_t(file[at]) << 24 | std::size_t(file[at + 1]) << 16 |
-                               std::size_t(file[at + 2]) << 8 | file[at + 3];
-    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0) {
-      z.next_in = &file[at + 8];
-      z.avail_in = uInt(length);
-      while (z.avail_in > 0) {
-        z.next_out = block;
-        z.avail_out = sizeof block;
-        if (inflate(&z, Z_NO_FLUSH) < 0) break;
-        seen += block[0];
+  bool ok = std::fread(header, 1, 8, f) == 8; // the signature
+  while (ok && std::fread(header, 1, 8, f) == 8) {
+    std::size_t length = std::size_t(header[0]) << 24 | std::size_t(header[1]) << 16 |
+                         std::size_t(header[2]) << 8 | header[3];
+    if (std::memcmp(header + 4, "IDAT", 4) != 0) {
+      ok = std::fseek(f, long(length + 4), SEEK_CUR) == 0;
+      continue;
+    }
+    while (ok && length > 0) {
+      z.avail_in = uInt(std::fread(in, 1, std::min(length, sizeof in), f));
+      z.next_in = in;
+      ok = z.avail_in > 0;
+      length -= z.avail_in;
+      while (ok && z.avail_in > 0) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        ok = inflate(&z, Z_NO_FLUSH) >= 0;
+        seen += out[0];
       }
     }
-    at += length + 12;
+    ok = ok && std::fseek(f, 4, SEEK_CUR) == 0; // the CRC
   }
   inflateEnd(&z);
+  std::fclose(f);
   return seen;
 }
 
