@@ -5,6 +5,13 @@
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
 //
+// The loader twice: with a helper started for the load, and with one started ahead and waiting
+// (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each
+// load, fitted into 150x150; its column is left out when it is not installed) and each format's
+// floor in this process: the decoder alone with nothing done to its rows (libjpeg's scaled decode
+// as djpeg -scale 1/8 does, libpng's rows and zlib's inflate of the data alone,
+// TIFFReadEncodedStrip over every strip) or, for BMP, reading the file.
+//
 // Then the sandboxed helper against the same decoders in-process (what the program did before
 // pictures went to a helper), for JPEG 6000x4000, PNG 8000x6000, a 1 MP and a 150x150 PNG (where
 // a helper's start-up shows) and a 100 MP progressive JPEG: the helper started for the load, the
@@ -34,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +55,7 @@
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <zlib.h>
 
 extern char **environ;
 
@@ -306,6 +315,157 @@ long peakGrowthKb(const char *variant, const std::string &path, long *helperKb =
 double msOf(Variant variant, const std::string &path);
 double median(std::vector<double> v);
 
+// vipsthumbnail, one process for the load: its time (negative when it cannot run) and peak KiB.
+struct Spawned {
+  double ms = -1;
+  long peakKb = -1;
+};
+
+bool haveVips() {
+  static const bool present = access("/usr/bin/vipsthumbnail", X_OK) == 0;
+  return present;
+}
+
+Spawned vipsThumbnail(const std::string &path) {
+  Spawned r;
+  if (!haveVips()) return r;
+  const std::string out =
+      QDir::temp().filePath(QStringLiteral("tintwell-bench-vips.png")).toStdString();
+  std::string a0 = "vipsthumbnail", a1 = path, a2 = "-s", a3 = "150", a4 = "-o", a5 = out;
+  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/usr/bin/vipsthumbnail", nullptr, nullptr, argv, environ) != 0) return r;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return r;
+  r.ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  r.peakKb = usage.ru_maxrss;
+  std::remove(out.c_str());
+  return r;
+}
+
+// The floors: each decoder alone, its rows dropped as they come. Each returns a byte of what it
+// read, so that nothing is left out.
+unsigned jpegFloor(const std::string &path) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, f);
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = 8;
+  jpeg_start_decompress(&cinfo);
+  std::vector<unsigned char> row(std::size_t(cinfo.output_width) * cinfo.output_components);
+  unsigned seen = 0;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    seen += row[0];
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(f);
+  return seen;
+}
+
+unsigned pngRowsFloor(const std::string &path) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  unsigned seen = 0;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    std::vector<unsigned char> row(png_get_rowbytes(png, info));
+    for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) {
+      png_read_row(png, row.data(), nullptr);
+      seen += row[0];
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return seen;
+}
+
+// zlib's inflate of the PNG's data alone: the file read a block at a time as libpng reads it,
+// the IDAT chunks inflated into a small buffer over and over, nothing else looked at.
+unsigned inflateFloor(const std::string &path) {
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  unsigned char in[1 << 15], out[1 << 15], header[8];
+  z_stream z{};
+  inflateInit(&z);
+  unsigned seen = 0;
+  bool ok = std::fread(header, 1, 8, f) == 8; // the signature
+  while (ok && std::fread(header, 1, 8, f) == 8) {
+    std::size_t length = std::size_t(header[0]) << 24 | std::size_t(header[1]) << 16 |
+                         std::size_t(header[2]) << 8 | header[3];
+    if (std::memcmp(header + 4, "IDAT", 4) != 0) {
+      ok = std::fseek(f, long(length + 4), SEEK_CUR) == 0;
+      continue;
+    }
+    while (ok && length > 0) {
+      z.avail_in = uInt(std::fread(in, 1, std::min(length, sizeof in), f));
+      z.next_in = in;
+      ok = z.avail_in > 0;
+      length -= z.avail_in;
+      while (ok && z.avail_in > 0) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        ok = inflate(&z, Z_NO_FLUSH) >= 0;
+        seen += out[0];
+      }
+    }
+    ok = ok && std::fseek(f, 4, SEEK_CUR) == 0; // the CRC
+  }
+  inflateEnd(&z);
+  std::fclose(f);
+  return seen;
+}
+
+unsigned tiffFloor(const std::string &path) {
+  TIFF *t = TIFFOpen(path.c_str(), "rm");
+  if (!t) return 0;
+  std::vector<unsigned char> strip(std::size_t(TIFFStripSize(t)));
+  unsigned seen = 0;
+  for (tstrip_t i = 0; i < TIFFNumberOfStrips(t); ++i) {
+    TIFFReadEncodedStrip(t, i, strip.data(), tmsize_t(strip.size()));
+    seen += strip[0];
+  }
+  TIFFClose(t);
+  return seen;
+}
+
+unsigned readFileFloor(const std::string &path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<unsigned char> block(1 << 20);
+  unsigned seen = 0;
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(fd, block.data(), block.size(), at);
+    if (n <= 0) break;
+    seen += block[0];
+    at += n;
+  }
+  ::close(fd);
+  return seen;
+}
+
+double msOfFloor(unsigned (*floor)(const std::string &), const std::string &path) {
+  const auto start = std::chrono::steady_clock::now();
+  static volatile unsigned sink = 0;
+  sink = sink + floor(path);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 // The helper's cost: the helper started for each load, started ahead, and no helper at all.
 bool helperAgainstInProcess(int runs) {
   const QDir temp = QDir::temp();
@@ -377,22 +537,14 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The two variants' medians, their runs taken in turn (so that a busy moment of the machine
-// costs both alike).
-std::pair<double, double> medianMs(Variant a, Variant b, const std::string &path, int runs) {
-  std::vector<double> first, second;
-  for (int i = 0; i < runs; ++i) {
-    first.push_back(msOf(a, path));
-    second.push_back(msOf(b, path));
-  }
-  return {median(first), median(second)};
-}
-
 struct Case {
   const char *title;
   std::string path;
   const char *against; // "scaled" or "full"
   const char *againstTitle;
+  const char *floorTitle;
+  unsigned (*floor)(const std::string &);
+  unsigned (*secondFloor)(const std::string &) = nullptr; // PNG: inflate alone
 };
 
 } // namespace
@@ -408,11 +560,14 @@ int main(int argc, char **argv) {
   const QDir temp = QDir::temp();
   auto at = [&temp](const char *name) { return temp.filePath(QLatin1String(name)).toStdString(); };
   const std::vector<Case> cases = {
-      {"JPEG 6000x4000", at("tintwell-bench-6000x4000.jpg"), "scaled",
-       "QImageReader+setScaledSize"},
-      {"PNG 8000x6000", at("tintwell-bench-8000x6000.png"), "full", "full decode+scale"},
-      {"BMP 8000x6000", at("tintwell-bench-8000x6000.bmp"), "full", "full decode+scale"},
-      {"TIFF 8000x6000", at("tintwell-bench-8000x6000.tiff"), "full", "full decode+scale"},
+      {"JPEG 6000x4000", at("tintwell-bench-6000x4000.jpg"), "scaled", "setScaledSize",
+       "libjpeg 1/8", jpegFloor},
+      {"PNG 8000x6000", at("tintwell-bench-8000x6000.png"), "full", "full+scale", "libpng rows",
+       pngRowsFloor, inflateFloor},
+      {"BMP 8000x6000", at("tintwell-bench-8000x6000.bmp"), "full", "full+scale", "file read",
+       readFileFloor},
+      {"TIFF LZW 8000x6000", at("tintwell-bench-8000x6000.tiff"), "full", "full+scale",
+       "EncodedStrip", tiffFloor},
   };
   std::printf("Writing the test pictures...\n");
   std::fflush(stdout);
@@ -422,27 +577,57 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  std::printf("\nLoad to shown (fitted 150 px), median of %d; peak memory growth of one load in a "
-              "fresh process.\nThe loader's budget: %zu MB of working memory.\n\n",
-              runs, std::size_t(tintwell::pictures::kLoadMemoryBudget >> 20));
-  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "picture", "file", "against", "loader",
-              "other", "time", "loader", "other");
-  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "", "MB", "", "ms", "ms", "ratio",
-              "peak MB", "peak MB");
+  std::printf(
+      "\nLoad to shown (fitted 150 px), median of %d, the variants taken in turn; peak "
+      "memory of one load in a fresh process (the loader's: the program's growth and its helper's "
+      "peak).\nThe loader's budget: %zu MB of working "
+      "memory.%s\n\n",
+      runs, std::size_t(tintwell::pictures::kLoadMemoryBudget >> 20),
+      haveVips() ? "" : " (vipsthumbnail is not installed: its columns are left out.)");
+  std::printf("%-18s %6s | %8s %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s %7s | %7s %7s "
+              "%7s\n",
+              "picture", "file", "loader", "ahead", "Qt", "", "vips", "floor", "", "Qt/", "vips/",
+              "loader/", "ahead/", "loader", "Qt", "vips");
+  std::printf("%-18s %6s | %8s %8s | %-13s %8s | %8s | %-12s %8s | %7s %7s %7s %7s | %7s %7s "
+              "%7s\n",
+              "", "MB", "ms", "ms", "", "ms", "ms", "", "ms", "loader", "loader", "floor", "floor",
+              "peak MB", "peak MB", "peak MB");
   bool withinBudget = true;
+  std::vector<std::pair<const Case *, double>> inflates;
   for (const Case &c : cases) {
-    const long loaderKb = peakGrowthKb("loader", c.path);
+    long helperKb = -1;
+    const long loaderKb = peakGrowthKb("loader", c.path, &helperKb);
     const long otherKb = peakGrowthKb(c.against, c.path);
-    const auto [loaderMs, otherMs] = medianMs(loader, variantNamed(c.against), c.path, runs);
+    const long vipsKb = vipsThumbnail(c.path).peakKb;
+    std::vector<double> loaderMs, aheadMs, otherMs, vipsMs, floorMs, secondMs;
+    for (int i = 0; i < runs; ++i) {
+      loaderMs.push_back(msOf(loader, c.path));
+      readySpare();
+      aheadMs.push_back(msOf(spareHelper, c.path));
+      tintwell::pictures::setSpareHelpers(false);
+      otherMs.push_back(msOf(variantNamed(c.against), c.path));
+      if (haveVips()) vipsMs.push_back(vipsThumbnail(c.path).ms);
+      floorMs.push_back(msOfFloor(c.floor, c.path));
+      if (c.secondFloor) secondMs.push_back(msOfFloor(c.secondFloor, c.path));
+    }
+    const double l = median(loaderMs), a = median(aheadMs), o = median(otherMs),
+                 f = median(floorMs);
+    const double v = vipsMs.empty() ? -1 : median(vipsMs);
     const double fileMb = double(QFileInfo(QString::fromStdString(c.path)).size()) / (1 << 20);
-    std::printf("%-15s %8.1f | %-28s %9.1f %9.1f | %8.2fx %10.1f %9.1f   memory %.1fx lower\n",
-                c.title, fileMb, c.againstTitle, loaderMs, otherMs, otherMs / loaderMs,
-                loaderKb / 1024.0, otherKb / 1024.0,
-                loaderKb > 0 ? double(otherKb) / double(loaderKb) : 0.0);
+    std::printf("%-18s %6.1f | %8.1f %8.1f | %-13s %8.1f | %8.1f | %-12s %8.1f | %6.2fx %6.2fx "
+                "%6.2fx %6.2fx | %7.1f %7.1f %7.1f\n",
+                c.title, fileMb, l, a, c.againstTitle, o, v, c.floorTitle, f, o / l, v / l, l / f,
+                a / f, (loaderKb + helperKb) / 1024.0, otherKb / 1024.0, vipsKb / 1024.0);
+    if (!secondMs.empty()) inflates.emplace_back(&c, median(secondMs));
     withinBudget = withinBudget && loaderKb >= 0 && loaderKb < 64 * 1024;
   }
+  for (const auto &[c, ms] : inflates)
+    std::printf("%-18s zlib inflate of the data alone: %.1f ms\n", c->title, ms);
   std::printf(
-      "\n(time ratio: the other's time over the loader's, above 1 = the loader is faster)\n");
+      "\n(loader: a helper started for the load; ahead: the helper started ahead and waiting, as "
+      "the program runs it. Qt/loader, vips/loader: the other's time over the loader's, above 1 = "
+      "the loader is faster; loader/floor, ahead/floor: the loader's time over its decoder's "
+      "floor)\n");
   std::printf("Every load within 64 MB above idle: %s\n", withinBudget ? "yes" : "NO");
   for (const Case &c : cases)
     std::remove(c.path.c_str());

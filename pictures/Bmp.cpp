@@ -183,6 +183,25 @@ void expandRow(const Header &h, const unsigned char *in, QRgb *out) {
   }
 }
 
+// 24 bits, or 32 without masks: the stored rows are what the scaler sums, read a block of
+// rows at a time.
+QString decodeOpaque(ByteSource &source, const Header &h, std::int64_t stride,
+                     BoxScaler::Layout layout, BoxScaler &scaler, const std::stop_token &stop) {
+  constexpr std::int64_t kBlockBytes = 1 << 20;
+  const std::int64_t rowsPerBlock = std::max<std::int64_t>(1, kBlockBytes / stride);
+  std::vector<unsigned char> block(std::size_t(std::min(rowsPerBlock, h.height) * stride));
+  for (std::int64_t i = 0; i < h.height; i += rowsPerBlock) {
+    if (stop.stop_requested()) return {};
+    const std::int64_t rows = std::min(rowsPerBlock, h.height - i);
+    if (source.readAt(h.pixelsAt + i * stride, block.data(), rows * stride) != rows * stride)
+      return damaged("its pixel data is cut short");
+    for (std::int64_t j = 0; j < rows; ++j)
+      scaler.addOpaqueRow(int(h.topDown ? i + j : h.height - 1 - (i + j)),
+                          block.data() + j * stride, layout);
+  }
+  return {};
+}
+
 QString decodeUncompressed(ByteSource &source, const Header &h, BoxScaler &scaler,
                            const std::stop_token &stop) {
   const std::int64_t stride = ((h.width * h.bitCount + 31) / 32) * 4;
@@ -204,6 +223,12 @@ QString decodeUncompressed(ByteSource &source, const Header &h, BoxScaler &scale
   expandRow(h, stored.data(), row.data());
   scaler.setKey(transparencyKey(row[0], h.bitCount == 1));
 
+  const bool unmasked32 = h.bitCount == 32 && h.red.mask == 0 && h.green.mask == 0 &&
+                          h.blue.mask == 0 && h.alpha.mask == 0;
+  if (h.bitCount == 24 || unmasked32)
+    return decodeOpaque(source, h, stride,
+                        h.bitCount == 24 ? BoxScaler::Layout::Bgr : BoxScaler::Layout::Bgrx, scaler,
+                        stop);
   SourceReader reader(source, h.pixelsAt);
   for (std::int64_t i = 0; i < h.height; ++i) {
     if ((i & 63) == 0 && stop.stop_requested()) return {};

@@ -231,7 +231,7 @@ bool decodeRows(Session *s, unsigned char *row, BoxScaler *scaler, bool cmyk, bo
         row[4 * x + 3] = 255;
       }
     }
-    scaler->addRow(int(y), reinterpret_cast<const QRgb *>(row), int(width), 0, 1, true);
+    scaler->addOpaqueRow(int(y), row, BoxScaler::Layout::Bgrx); // every JPEG pixel is opaque
   }
   return true;
 }

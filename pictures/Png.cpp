@@ -46,8 +46,11 @@ void readPngData(png_structp png, png_bytep out, png_size_t length) {
 
 } // extern "C"
 
-// Reads the header and sets up the transformations to 8-bit B G R A (ARGB32 in memory).
-bool readPngHeader(PngState *s, png_uint_32 *width, png_uint_32 *height, int *interlace) {
+// Reads the header and sets up the transformations: 8-bit B G R A (ARGB32 in memory) for pictures
+// with alpha or interlaced ones; for the others (most photographs and screenshots) the layout the
+// scaler sums as it is, 8-bit R G B or gray.
+bool readPngHeader(PngState *s, png_uint_32 *width, png_uint_32 *height, int *interlace,
+                   bool *opaque) {
   if (setjmp(png_jmpbuf(s->png))) return false;
   png_set_read_fn(s->png, s, readPngData);
   png_set_user_limits(s->png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -58,6 +61,9 @@ bool readPngHeader(PngState *s, png_uint_32 *width, png_uint_32 *height, int *in
   png_get_IHDR(s->png, s->info, width, height, &depth, &colour, interlace, nullptr, nullptr);
   png_set_expand(s->png); // palette to RGB, small grays to 8 bits, tRNS to alpha
   png_set_strip_16(s->png);
+  *opaque = (colour & PNG_COLOR_MASK_ALPHA) == 0 &&
+            !png_get_valid(s->png, s->info, PNG_INFO_tRNS) && *interlace == PNG_INTERLACE_NONE;
+  if (*opaque) return true;
   if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(s->png);
   png_set_bgr(s->png);
@@ -89,6 +95,26 @@ bool readPngRows(PngState *s, png_uint_32 width, png_uint_32 height, bool interl
           interlaced ? PNG_PASS_START_ROW(pass) + r * PNG_PASS_ROW_OFFSET(pass) : r;
       s->scaler->addRow(int(y), s->row, int(columns), x0, dx);
     }
+  }
+  return true;
+}
+
+// Rows of an opaque, non-interlaced picture: R G B or gray, straight into the scaler.
+bool readOpaquePngRows(PngState *s, png_uint_32 width, png_uint_32 height) {
+  if (setjmp(png_jmpbuf(s->png))) return false;
+  png_read_update_info(s->png, s->info);
+  const png_size_t rowBytes = png_get_rowbytes(s->png, s->info);
+  const bool gray = png_get_channels(s->png, s->info) == 1;
+  if (rowBytes != png_size_t(width) * (gray ? 1 : 3)) png_error(s->png, "unexpected row layout");
+  auto *bytes = reinterpret_cast<png_bytep>(s->row);
+  const BoxScaler::Layout layout = gray ? BoxScaler::Layout::Gray : BoxScaler::Layout::Rgb;
+  for (png_uint_32 y = 0; y < height; ++y) {
+    if ((y & 63) == 63 && s->stop->stop_requested()) {
+      s->stopped = true;
+      return true;
+    }
+    png_read_row(s->png, bytes, nullptr);
+    s->scaler->addOpaqueRow(int(y), bytes, layout);
   }
   return true;
 }
@@ -131,7 +157,8 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
   }
   png_uint_32 width = 0, height = 0;
   int interlace = 0;
-  if (!readPngHeader(&state, &width, &height, &interlace)) {
+  bool opaque = false;
+  if (!readPngHeader(&state, &width, &height, &interlace, &opaque)) {
     r.error = pngFailure(state);
     return r;
   }
@@ -146,7 +173,8 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
   }
   state.scaler = &scaler;
   state.row = row.data();
-  if (!readPngRows(&state, width, height, interlace != PNG_INTERLACE_NONE)) {
+  if (opaque ? !readOpaquePngRows(&state, width, height)
+             : !readPngRows(&state, width, height, interlace != PNG_INTERLACE_NONE)) {
     r.error = pngFailure(state);
     return r;
   }

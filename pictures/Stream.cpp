@@ -4,12 +4,59 @@
 #include "Transparency.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace tintwell::pictures {
+namespace {
+
+// A cell stops taking samples at 2^24 of them (its sums would overflow); by then its mean is
+// settled. Only extreme aspect ratios get there.
+constexpr std::uint32_t kMaxSamples = 1u << 24;
+
+// Opaque rows are summed in 16 bits a byte: 257 rows of 255 fill them.
+constexpr int kRowsPerSum = 257;
+
+// Where red, green and blue sit in a pixel of the layout.
+struct Offsets {
+  int r, g, b;
+};
+Offsets offsetsOf(BoxScaler::Layout layout) {
+  switch (layout) {
+  case BoxScaler::Layout::Rgb: return {0, 1, 2};
+  case BoxScaler::Layout::Bgr:
+  case BoxScaler::Layout::Bgrx: return {2, 1, 0};
+  case BoxScaler::Layout::Gray: return {0, 0, 0};
+  }
+  return {0, 0, 0};
+}
+
+QRgb pixelAt(const unsigned char *p, BoxScaler::Layout layout) {
+  const Offsets o = offsetsOf(layout);
+  return qRgb(p[o.r], p[o.g], p[o.b]);
+}
+
+// sums[i] += bytes[i] for n bytes, in blocks of fixed length so that the compiler's cheapest
+// vectoriser (GCC's at -O2) takes the loop whole.
+void addBytes(std::uint16_t *__restrict sums, const unsigned char *__restrict bytes,
+              std::size_t n) {
+  constexpr std::size_t kBlock = 32;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock)
+    for (std::size_t j = 0; j < kBlock; ++j)
+      sums[i + j] = std::uint16_t(sums[i + j] + bytes[i + j]);
+  for (; i < n; ++i)
+    sums[i] = std::uint16_t(sums[i] + bytes[i]);
+}
+
+} // namespace
 
 std::int64_t FdSource::readAt(std::int64_t offset, void *into, std::int64_t n) {
   if (offset < 0 || n <= 0 || offset >= size_) return 0;
@@ -63,6 +110,10 @@ bool SourceReader::read(void *into, std::int64_t n) {
 BoxScaler::BoxScaler(QSize sourceSize, QSize target) : source_(sourceSize), target_(target) {
   if (source_.isEmpty() || target_.isEmpty()) return;
   cells_.assign(std::size_t(target_.width()) * std::size_t(target_.height()), Cell{});
+  // A box is at most ceil(w / tw) columns by ceil(h / th) rows.
+  const std::int64_t boxWidth = (source_.width() + target_.width() - 1) / target_.width(),
+                     boxHeight = (source_.height() + target_.height() - 1) / target_.height();
+  cellsNeverFull_ = boxWidth * boxHeight <= std::int64_t(kMaxSamples);
 }
 
 QRgb BoxScaler::prepared(QRgb pixel, bool premultiplied) const {
@@ -71,9 +122,6 @@ QRgb BoxScaler::prepared(QRgb pixel, bool premultiplied) const {
 }
 
 void BoxScaler::add(Cell &c, QRgb p, std::uint32_t count) {
-  // A cell stops taking samples at 2^24 of them (its sums would overflow); by then its mean is
-  // settled. Only extreme aspect ratios get there.
-  constexpr std::uint32_t kMaxSamples = 1u << 24;
   if (c.n >= kMaxSamples) return;
   count = std::min(count, kMaxSamples - c.n);
   c.b += (p & 0xFF) * count;
@@ -138,8 +186,139 @@ void BoxScaler::addRows(int y0, int y1, QRgb colour) {
   }
 }
 
-QImage BoxScaler::result() const {
+int BoxScaler::bytesPerPixel(Layout layout) {
+  switch (layout) {
+  case Layout::Rgb:
+  case Layout::Bgr: return 3;
+  case Layout::Bgrx: return 4;
+  case Layout::Gray: return 1;
+  }
+  return 1;
+}
+
+void BoxScaler::addOpaqueRow(int y, const unsigned char *pixels, Layout layout) {
+  if (cells_.empty() || y < 0 || y >= source_.height()) return;
+  const int channels = BoxScaler::bytesPerPixel(layout);
+  const std::size_t width = std::size_t(source_.width());
+  if (!cellsNeverFull_) { // the cap decides which samples count: a pixel at a time, in order
+    std::vector<QRgb> row(width);
+    for (std::size_t x = 0; x < width; ++x)
+      row[x] = pixelAt(pixels + x * std::size_t(channels), layout);
+    addRow(y, row.data(), int(width));
+    return;
+  }
+  const int targetRow = rowOf(y);
+  if (pending_.targetRow != targetRow || pending_.layout != layout || pending_.rows == kRowsPerSum)
+    flushOpaqueRows();
+  if (pending_.targetRow < 0) {
+    pending_.targetRow = targetRow;
+    pending_.layout = layout;
+    pending_.sums.assign(width * std::size_t(channels), 0);
+    if (keyed_) pending_.keyHits.assign(width, 0);
+  }
+  addBytes(pending_.sums.data(), pixels, width * std::size_t(channels));
+  if (keyed_) {
+    if (channels == 1) countKeyHits<1>(pixels, layout);
+    if (channels == 3) countKeyHits<3>(pixels, layout);
+    if (channels == 4) countKeyHits<4>(pixels, layout);
+  }
+  ++pending_.rows;
+}
+
+namespace {
+
+// Which of n (at most 64) bytes equal the pattern's, a bit each.
+std::uint64_t equalBytes(const unsigned char *bytes, const unsigned char *pattern, int n) {
+  std::uint64_t equal = 0;
+  int i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= n; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pattern + i));
+    equal |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)))) << i;
+  }
+#endif
+  for (; i < n; ++i)
+    equal |= std::uint64_t(bytes[i] == pattern[i]) << i;
+  return equal;
+}
+
+} // namespace
+
+// Marks the row's pixels of the key colour, 16 pixels at a time: the bytes equal to the key's
+// byte in their place, a bit each, then the pixels whose every byte is.
+template <int C> void BoxScaler::countKeyHits(const unsigned char *pixels, Layout layout) {
+  if (C == 1 && (qRed(key_) != qGreen(key_) || qGreen(key_) != qBlue(key_)))
+    return; // a gray pixel never has a colour that is not gray
+  constexpr int kBlock = 16;
+  const Offsets o = offsetsOf(layout);
+  unsigned char keyBytes[kBlock * C] = {};
+  std::uint64_t ignored = 0, firstBytes = 0; // a pixel's unused byte; each pixel's first byte
+  for (int i = 0; i < kBlock; ++i) {
+    keyBytes[i * C + o.r] = std::uint8_t(qRed(key_));
+    keyBytes[i * C + o.g] = std::uint8_t(qGreen(key_));
+    keyBytes[i * C + o.b] = std::uint8_t(qBlue(key_));
+    if (C == 4) ignored |= std::uint64_t(1) << (i * C + 3);
+    firstBytes |= std::uint64_t(1) << (i * C);
+  }
+  const std::size_t width = std::size_t(source_.width());
+  std::uint16_t *hits = pending_.keyHits.data();
+  std::size_t x = 0;
+  for (; x + kBlock <= width; x += kBlock) {
+    const std::uint64_t equal = equalBytes(pixels + x * C, keyBytes, kBlock * C) | ignored;
+    std::uint64_t whole = equal & firstBytes; // pixels whose bytes all equal the key's
+    for (int i = 1; i < C; ++i)
+      whole &= equal >> i;
+    if (whole == 0) continue;
+    pending_.anyKeyHits = true;
+    for (; whole != 0; whole &= whole - 1)
+      ++hits[x + std::size_t(std::countr_zero(whole) / C)];
+  }
+  for (; x < width; ++x) {
+    const unsigned char *p = pixels + x * C;
+    if (p[o.r] == keyBytes[o.r] && p[o.g] == keyBytes[o.g] && p[o.b] == keyBytes[o.b]) {
+      ++hits[x];
+      pending_.anyKeyHits = true;
+    }
+  }
+}
+
+void BoxScaler::flushOpaqueRows() {
+  if (pending_.targetRow < 0) return;
+  const int channels = BoxScaler::bytesPerPixel(pending_.layout);
+  const Offsets o = offsetsOf(pending_.layout);
+  const std::int64_t w = source_.width(), tw = target_.width();
+  const std::uint32_t rows = std::uint32_t(pending_.rows);
+  const std::uint16_t *sums = pending_.sums.data();
+  const std::uint16_t *hits = pending_.anyKeyHits ? pending_.keyHits.data() : nullptr;
+  Cell *row = cells_.data() + std::size_t(pending_.targetRow) * std::size_t(tw);
+  for (std::int64_t column = 0; column < tw; ++column) {
+    const std::int64_t first = (column * w + tw - 1) / tw, last = ((column + 1) * w + tw - 1) / tw;
+    std::uint32_t r = 0, g = 0, b = 0, keys = 0;
+    for (std::int64_t x = first; x < last; ++x) {
+      const std::uint16_t *p = sums + x * channels;
+      r += p[o.r];
+      g += p[o.g];
+      b += p[o.b];
+      if (hits) keys += hits[x];
+    }
+    // Pixels of the key colour count as transparent black: their colour comes off again.
+    const std::uint32_t count = std::uint32_t(last - first) * rows;
+    Cell &c = row[column];
+    c.r += r - keys * std::uint32_t(qRed(key_));
+    c.g += g - keys * std::uint32_t(qGreen(key_));
+    c.b += b - keys * std::uint32_t(qBlue(key_));
+    c.a += 255 * (count - keys);
+    c.n += count;
+  }
+  pending_.targetRow = -1;
+  pending_.rows = 0;
+  pending_.anyKeyHits = false;
+}
+
+QImage BoxScaler::result() {
   if (cells_.empty()) return {};
+  flushOpaqueRows();
   QImage image(target_, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return image;
   for (int y = 0; y < target_.height(); ++y) {

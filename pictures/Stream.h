@@ -87,13 +87,32 @@ public:
   // Source rows y0..y1-1 all of one colour (non-premultiplied ARGB).
   void addRows(int y0, int y1, QRgb colour);
 
+  // A whole source row of 8-bit opaque pixels in one of these layouts, without a conversion a
+  // pixel: the rows of one target row are summed a byte at a time (in a form the compiler
+  // vectorises), and go into the target row's cells once that target row is done. The sums are
+  // the ones addRow would make (the key included), so the result is the same to the bit.
+  enum class Layout { Rgb, Bgr, Bgrx, Gray };
+  static int bytesPerPixel(Layout layout);
+  void addOpaqueRow(int y, const unsigned char *pixels, Layout layout);
+
   // ARGB32_Premultiplied at the target size; target pixels that got nothing are transparent.
-  QImage result() const;
+  QImage result();
 
 private:
   struct Cell {
     std::uint32_t b, g, r, a, n;
   };
+  // The opaque rows summed so far for one target row (see addOpaqueRow).
+  struct Pending {
+    int targetRow = -1;
+    int rows = 0;
+    Layout layout = Layout::Rgb;
+    std::vector<std::uint16_t> sums;    // per source byte
+    std::vector<std::uint16_t> keyHits; // per source pixel: the rows where it had the key colour
+    bool anyKeyHits = false;
+  };
+  void flushOpaqueRows();
+  template <int C> void countKeyHits(const unsigned char *pixels, Layout layout);
   void add(Cell &c, QRgb premultiplied, std::uint32_t count);
   int columnOf(std::int64_t x) const { return int(x * target_.width() / source_.width()); }
   int rowOf(std::int64_t y) const { return int(y * target_.height() / source_.height()); }
@@ -103,6 +122,8 @@ private:
   std::vector<Cell> cells_;
   QRgb key_ = 0;
   bool keyed_ = false;
+  bool cellsNeverFull_ = false; // no cell's box reaches the sample cap: sums may go in at once
+  Pending pending_;
 };
 
 // The size to box-average to on the way to target: twice the target where the picture is that

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <tiffio.h>
 
@@ -177,12 +178,59 @@ QString readScanlines(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, s
   return {};
 }
 
+// The layout of 8-bit RGB or gray strips, top row first, that the scaler sums as they are decoded
+// (no conversion to RGBA); nullopt for every other layout.
+std::optional<BoxScaler::Layout> plainLayout(TIFF *tif) {
+  std::uint16_t bits = 0, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG,
+                compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT, extra = 0,
+                format = SAMPLEFORMAT_UINT;
+  std::uint16_t *extraTypes = nullptr;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraTypes);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
+  const bool plainCompression = compression == COMPRESSION_NONE || compression == COMPRESSION_LZW ||
+                                compression == COMPRESSION_ADOBE_DEFLATE ||
+                                compression == COMPRESSION_DEFLATE ||
+                                compression == COMPRESSION_PACKBITS;
+  if (bits != 8 || format != SAMPLEFORMAT_UINT || planar != PLANARCONFIG_CONTIG ||
+      !plainCompression || extra != 0 || orientation != ORIENTATION_TOPLEFT)
+    return std::nullopt;
+  if (photometric == PHOTOMETRIC_RGB && samples == 3) return BoxScaler::Layout::Rgb;
+  if (photometric == PHOTOMETRIC_MINISBLACK && samples == 1) return BoxScaler::Layout::Gray;
+  return std::nullopt;
+}
+
 QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std::int64_t ht,
                    const std::stop_token &stop) {
   std::uint32_t perStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &perStrip);
   const std::int64_t rows = std::clamp<std::int64_t>(perStrip, 1, ht);
   if (rows * w * 4 > kBlockBudget) return readScanlines(tif, h, scaler, w, ht, stop);
+  const std::optional<BoxScaler::Layout> plain = plainLayout(tif);
+  const std::int64_t lineBytes = std::int64_t(TIFFScanlineSize64(tif));
+  if (plain && lineBytes == w * (*plain == BoxScaler::Layout::Gray ? 1 : 3)) {
+    std::vector<unsigned char> strip(std::size_t(rows * lineBytes));
+    for (std::int64_t y = 0; y < ht; y += rows) {
+      if (stop.stop_requested()) return {};
+      const std::int64_t count = std::min(rows, ht - y);
+      h.message[0] = '\0';
+      const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, std::uint32_t(y), 0),
+                                                strip.data(), tmsize_t(count * lineBytes));
+      if (got != tmsize_t(count * lineBytes)) { // as below
+        if (y == 0) return tiffFailure(h);
+        scaler.addRows(int(y), int(ht), qRgb(128, 128, 128));
+        return {};
+      }
+      for (std::int64_t i = 0; i < count; ++i)
+        scaler.addOpaqueRow(int(y + i), strip.data() + i * lineBytes, *plain);
+    }
+    return {};
+  }
   std::vector<std::uint32_t> raster(std::size_t(rows * w));
   std::vector<QRgb> row(static_cast<std::size_t>(w));
   for (std::int64_t y = 0; y < ht; y += rows) {
