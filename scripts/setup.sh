@@ -16,7 +16,7 @@ run_pkgs=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
   qt6-svg-dev 'qt6-svg-plugins|libqt6svg6' qt6-image-formats-plugins
-  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev zlib1g-dev
   libemf2svg-dev librsvg2-dev libwmf-dev libseccomp-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-urw-base35
 )
