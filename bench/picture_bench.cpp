@@ -4,6 +4,9 @@
 //                            (Qt's own best path: libjpeg's scaled decoding too)
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
+//   WebP 4000x3000 and 8000x6000 lossy, 4000x3000 lossless: loadPicture (libwebp's scaled
+//                            decode) vs QImageReader's full decode then a smooth scale, and vs
+//                            dwebp -scale (libwebp's own tool, the floor) where it is installed
 //
 // Then the sandboxed helper against the same decoders in-process (what the program did before
 // pictures went to a helper), for JPEG 6000x4000, PNG 8000x6000, a 1 MP and a 150x150 PNG (where
@@ -47,6 +50,7 @@
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <webp/encode.h>
 
 extern char **environ;
 
@@ -167,6 +171,38 @@ bool writeTiff(const std::string &path, int w, int h) {
   return ok;
 }
 
+// The same detail as a WebP file (lossy at quality 80, or lossless at its fastest method).
+bool writeWebp(const std::string &path, int w, int h, bool lossless = false) {
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
+  config.quality = lossless ? 0 : 80;
+  config.lossless = lossless ? 1 : 0;
+  config.method = lossless ? 0 : 4;
+  picture.width = w;
+  picture.height = h;
+  std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3), row(std::size_t(w) * 3);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    fillRow(row, w, h, y, seed);
+    std::copy(row.begin(), row.end(), rgb.begin() + std::ptrdiff_t(y) * w * 3);
+  }
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  if (lossless) picture.use_argb = 1;
+  bool ok = WebPPictureImportRGB(&picture, rgb.data(), w * 3) && WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  FILE *f = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  ok = f && std::fwrite(writer.mem, 1, writer.size, f) == writer.size;
+  if (f) ok = std::fclose(f) == 0 && ok;
+  WebPMemoryWriterClear(&writer);
+  return ok;
+}
+
+constexpr char kDwebp[] = "/usr/bin/dwebp";
+
 QSize fitted(QSize natural) {
   const auto f = tintwell::pictures::fitToBox(natural.width(), natural.height());
   return QSize(f.width, f.height);
@@ -233,6 +269,26 @@ QImage spareHelper(const std::string &path) {
   return loader(path);
 }
 
+// libwebp's own command-line decoder, scaling as it decodes, writing a tiny PPM nowhere; the
+// picture is then read back from nothing: this variant gives only its time and memory.
+QImage dwebp(const std::string &path) {
+  QImageReader reader(QString::fromStdString(path));
+  const QSize size = fitted(reader.size());
+  const std::string w = std::to_string(size.width()), h = std::to_string(size.height());
+  std::string a0 = kDwebp, a1 = "-quiet", a2 = "-scale", a5 = "-ppm", a6 = "-o", a7 = "/dev/null";
+  std::string a3 = w, a4 = h, a8 = path;
+  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(),
+                  a5.data(), a6.data(), a7.data(), a8.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, kDwebp, nullptr, nullptr, argv, environ) != 0 ||
+      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::exit(1);
+  QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+  shown.fill(0);
+  return shown;
+}
+
 using Variant = QImage (*)(const std::string &);
 
 Variant variantNamed(const char *name) {
@@ -241,6 +297,7 @@ Variant variantNamed(const char *name) {
   if (std::strcmp(name, "inprocess") == 0) return inProcess;
   if (std::strcmp(name, "fresh") == 0) return freshHelper;
   if (std::strcmp(name, "spare") == 0) return spareHelper;
+  if (std::strcmp(name, "dwebp") == 0) return dwebp;
   return fullDecode;
 }
 
@@ -410,11 +467,19 @@ int main(int argc, char **argv) {
       {"PNG 8000x6000", at("tintwell-bench-8000x6000.png"), "full", "full decode+scale"},
       {"BMP 8000x6000", at("tintwell-bench-8000x6000.bmp"), "full", "full decode+scale"},
       {"TIFF 8000x6000", at("tintwell-bench-8000x6000.tiff"), "full", "full decode+scale"},
+      {"WebP 4000x3000", at("tintwell-bench-4000x3000.webp"), "full", "full decode+scale"},
+      {"WebP 4000x3000", at("tintwell-bench-4000x3000.webp"), "dwebp", "dwebp -scale"},
+      {"WebP 8000x6000", at("tintwell-bench-8000x6000.webp"), "full", "full decode+scale"},
+      {"WebP 8000x6000", at("tintwell-bench-8000x6000.webp"), "dwebp", "dwebp -scale"},
+      {"WebP LL 4000x3000", at("tintwell-bench-4000x3000-lossless.webp"), "full",
+       "full decode+scale"},
   };
   std::printf("Writing the test pictures...\n");
   std::fflush(stdout);
   if (!writeJpeg(cases[0].path, 6000, 4000) || !writePng(cases[1].path, 8000, 6000) ||
-      !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000)) {
+      !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000) ||
+      !writeWebp(cases[4].path, 4000, 3000) || !writeWebp(cases[6].path, 8000, 6000) ||
+      !writeWebp(cases[8].path, 4000, 3000, true)) {
     std::fprintf(stderr, "cannot write the test pictures to %s\n", qPrintable(temp.path()));
     return 1;
   }
@@ -422,24 +487,30 @@ int main(int argc, char **argv) {
   std::printf("\nLoad to shown (fitted 150 px), median of %d; peak memory growth of one load in a "
               "fresh process.\nThe loader's budget: %zu MB of working memory.\n\n",
               runs, std::size_t(tintwell::pictures::kLoadMemoryBudget >> 20));
-  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "picture", "file", "against", "loader",
-              "other", "time", "loader", "other");
-  std::printf("%-15s %8s | %-28s %9s %9s | %9s %10s %9s\n", "", "MB", "", "ms", "ms", "ratio",
-              "peak MB", "peak MB");
+  std::printf("%-17s %6s | %-20s %9s %9s | %8s | %9s %9s %9s %9s\n", "picture", "file", "against",
+              "loader", "other", "time", "loader", "helper", "other", "its tool");
+  std::printf("%-17s %6s | %-20s %9s %9s | %8s | %9s %9s %9s %9s\n", "", "MB", "", "ms", "ms",
+              "ratio", "peak MB", "peak MB", "peak MB", "peak MB");
   bool withinBudget = true;
   for (const Case &c : cases) {
-    const long loaderKb = peakGrowthKb("loader", c.path);
-    const long otherKb = peakGrowthKb(c.against, c.path);
+    if (std::strcmp(c.against, "dwebp") == 0 && access(kDwebp, X_OK) != 0) {
+      std::printf("%-17s %6s | %-20s (not installed: Debian's webp package)\n", c.title, "",
+                  c.againstTitle);
+      continue;
+    }
+    long helperKb = -1, toolKb = -1;
+    const long loaderKb = peakGrowthKb("loader", c.path, &helperKb);
+    const long otherKb = peakGrowthKb(c.against, c.path, &toolKb);
     const auto [loaderMs, otherMs] = medianMs(loader, variantNamed(c.against), c.path, runs);
     const double fileMb = double(QFileInfo(QString::fromStdString(c.path)).size()) / (1 << 20);
-    std::printf("%-15s %8.1f | %-28s %9.1f %9.1f | %8.2fx %10.1f %9.1f   memory %.1fx lower\n",
-                c.title, fileMb, c.againstTitle, loaderMs, otherMs, otherMs / loaderMs,
-                loaderKb / 1024.0, otherKb / 1024.0,
-                loaderKb > 0 ? double(otherKb) / double(loaderKb) : 0.0);
+    std::printf("%-17s %6.1f | %-20s %9.1f %9.1f | %7.2fx | %9.1f %9.1f %9.1f %9.1f\n", c.title,
+                fileMb, c.againstTitle, loaderMs, otherMs, otherMs / loaderMs, loaderKb / 1024.0,
+                helperKb / 1024.0, otherKb / 1024.0, toolKb > 0 ? toolKb / 1024.0 : 0.0);
     withinBudget = withinBudget && loaderKb >= 0 && loaderKb < 64 * 1024;
   }
-  std::printf(
-      "\n(time ratio: the other's time over the loader's, above 1 = the loader is faster)\n");
+  std::printf("\n(time ratio: the other's time over the loader's, above 1 = the loader is faster; "
+              "peak memory: the growth of the process that loads, and the peak of the process it "
+              "ran: the picture helper, or the other's tool)\n");
   std::printf("Every load within 64 MB above idle: %s\n", withinBudget ? "yes" : "NO");
   for (const Case &c : cases)
     std::remove(c.path.c_str());

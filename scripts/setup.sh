@@ -25,6 +25,7 @@ package_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev
+  webp
   clang-format
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
   sway wtype wl-clipboard grim jq clipman libwayland-dev libwayland-bin

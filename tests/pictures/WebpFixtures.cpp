@@ -1,5 +1,9 @@
 #include "WebpFixtures.h"
 
+#include "Fixtures.h"
+
+#include <QFile>
+
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -80,6 +84,48 @@ QByteArray encodeAnimatedWebp(QSize canvas, const std::vector<WebpFrame> &frames
   QByteArray bytes(reinterpret_cast<const char *>(out.bytes), qsizetype(out.size));
   WebPDataClear(&out);
   return bytes;
+}
+
+namespace {
+
+bool writeGradient(const QString &path, int width, int height, bool lossless) {
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInitInternal(&config, WEBP_PRESET_DEFAULT, 50, WEBP_ENCODER_ABI_VERSION) ||
+      !WebPPictureInit(&picture))
+    return false;
+  config.lossless = lossless ? 1 : 0;
+  config.method = 0;
+  picture.use_argb = 1;
+  picture.width = width;
+  picture.height = height;
+  if (!WebPPictureAlloc(&picture)) return false;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      picture.argb[std::size_t(y) * std::size_t(picture.argb_stride) + std::size_t(x)] =
+          gradientAt(x, y, width, height);
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const bool encoded = WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  QFile f(path);
+  const bool ok = encoded && f.open(QIODevice::WriteOnly) &&
+                  f.write(reinterpret_cast<const char *>(writer.mem), qint64(writer.size)) ==
+                      qint64(writer.size);
+  WebPMemoryWriterClear(&writer);
+  return ok;
+}
+
+} // namespace
+
+bool writeGradientWebp(const QString &path, int width, int height) {
+  return writeGradient(path, width, height, false);
+}
+
+bool writeGradientWebpLossless(const QString &path, int width, int height) {
+  return writeGradient(path, width, height, true);
 }
 
 QByteArray webpAnnouncing(int width, int height) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 
 #include <vector>
 
@@ -25,6 +26,10 @@ struct WebpFrame {
 };
 QByteArray encodeAnimatedWebp(QSize canvas, const std::vector<WebpFrame> &frames,
                               WebpCoding coding);
+
+// The large gradient of Fixtures.h (gradientAt) as a WebP file, encoded at libwebp's fastest.
+bool writeGradientWebp(const QString &path, int width, int height);
+bool writeGradientWebpLossless(const QString &path, int width, int height);
 
 // A still WebP file of the extended format (VP8X) whose header announces a canvas of any size
 // (up to 2^24 a side), whatever the picture inside holds.
