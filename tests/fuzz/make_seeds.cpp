@@ -286,6 +286,14 @@ int main(int argc, char **argv) {
               fixtures::encodeAnimatedWebp(image.size(), frames, WebpCoding::Lossy));
   ok &= write(webp, "animated-lossless.webp",
               fixtures::encodeAnimatedWebp(image.size(), frames, WebpCoding::Lossless));
+  // The end-to-end test's picture: a red first frame on the bottom-right quarter of the canvas,
+  // then a green one over all of it.
+  QImage red(60, 40, QImage::Format_ARGB32), green(120, 80, QImage::Format_ARGB32);
+  red.fill(qRgb(255, 0, 0));
+  green.fill(qRgb(0, 255, 0));
+  ok &= write(webp, "animated-red-quarter.webp",
+              fixtures::encodeAnimatedWebp(QSize(120, 80), {{red, QPoint(60, 40)}, {green, {}}},
+                                           WebpCoding::Lossless));
 
   const QString metafile = root.filePath(QStringLiteral("metafile"));
   ok &= write(metafile, "placeable.wmf", placeableWmf());
