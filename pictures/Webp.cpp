@@ -56,15 +56,15 @@ QString failure(VP8StatusCode status) {
 }
 
 // The bytes libwebp holds for a whole picture (or frame) of these features while it decodes,
-// whatever size it is shown at (measured with libwebp 1.2: 46 MB for a lossless 4000 by 3000
-// picture, 23 MB for a lossy one with transparency, nothing that grows for a lossy one without):
-// a lossless picture's pixels as ARGB, a lossy one's alpha plane and the rows its own lossless
-// coding decodes through. An alpha plane whose coding needs ARGB rows (no encoder writes one)
-// takes more: libwebp then fails to allocate it under the helper's address-space limit.
+// whatever size it is shown at: a lossless picture's pixels as ARGB; a lossy one's alpha plane
+// and, unless its own lossless coding is of the simplest kind, that coding's pixels as ARGB too.
+// Measured with libwebp 1.2 at 4000 by 3000 pixels: 46 MB lossless; with transparency, 23 MB
+// for a few levels of alpha, 58 MB for alpha that varies from pixel to pixel; nothing that grows
+// for a lossy picture without transparency.
 std::int64_t wholePictureBytes(const WebPBitstreamFeatures &f) {
   const std::int64_t pixels = std::int64_t(f.width) * f.height;
   if (f.format == kLossless) return pixels * 4;
-  if (f.format == kLossy && f.has_alpha) return pixels * 2;
+  if (f.format == kLossy && f.has_alpha) return pixels * 5;
   return 0;
 }
 

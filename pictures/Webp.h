@@ -2,10 +2,11 @@
 
 // WebP through libwebp, decoded straight to the size it is shown at (libwebp's own scaling): a
 // lossy picture of any size costs what its shown size costs. A lossless one is the exception:
-// libwebp keeps all of its pixels as ARGB while it decodes (4 bytes a pixel), and so does a lossy
-// picture's alpha plane (1 byte a pixel); those buffers are capped by `wholePictureMemory`, and a
-// picture that would need more is refused with the figures. An animation shows its first frame
-// as its canvas shows it. Nothing in here keeps a pointer to the bytes beyond the call.
+// libwebp keeps all of its pixels as ARGB while it decodes (4 bytes a pixel), and so it does with
+// a lossy picture's transparency (up to 5 bytes a pixel); those buffers are capped by
+// `wholePictureMemory`, and a picture that would need more is refused with the figures. An
+// animation shows its first frame as its canvas shows it. Nothing in here keeps a pointer to the
+// bytes beyond the call.
 
 #include "Stream.h"
 

@@ -230,7 +230,7 @@ const WebpCase kCases[] = {
     {"AlphaOverTheMemoryLimit",
      largeLossyWithAlpha,
      QSize(),
-     "at 2000 by 1500 pixels, its transparency needs 6 MB",
+     "at 2000 by 1500 pixels, its transparency needs 15 MB",
      nullptr,
      {},
      kLittleMemory},
