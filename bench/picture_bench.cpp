@@ -4,6 +4,9 @@
 //                            (Qt's own best path: libjpeg's scaled decoding too)
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
+//   WebP 4000x3000 and 8000x6000 lossy, 4000x3000 lossless: loadPicture (libwebp's scaled
+//                            decode) vs QImageReader's full decode then a smooth scale, and vs
+//                            dwebp -scale (libwebp's own tool, the floor) where it is installed
 //
 // The loader twice: with a helper started for the load, and with one started ahead and waiting
 // (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each
@@ -55,6 +58,7 @@
 #include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 extern char **environ;
@@ -176,6 +180,38 @@ bool writeTiff(const std::string &path, int w, int h) {
   return ok;
 }
 
+// The same detail as a WebP file (lossy at quality 80, or lossless at its fastest method).
+bool writeWebp(const std::string &path, int w, int h, bool lossless = false) {
+  WebPConfig config;
+  WebPPicture picture;
+  if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
+  config.quality = lossless ? 0 : 80;
+  config.lossless = lossless ? 1 : 0;
+  config.method = lossless ? 0 : 4;
+  picture.width = w;
+  picture.height = h;
+  std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3), row(std::size_t(w) * 3);
+  unsigned seed = 12345;
+  for (int y = 0; y < h; ++y) {
+    fillRow(row, w, h, y, seed);
+    std::copy(row.begin(), row.end(), rgb.begin() + std::ptrdiff_t(y) * w * 3);
+  }
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  if (lossless) picture.use_argb = 1;
+  bool ok = WebPPictureImportRGB(&picture, rgb.data(), w * 3) && WebPEncode(&config, &picture);
+  WebPPictureFree(&picture);
+  FILE *f = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+  ok = f && std::fwrite(writer.mem, 1, writer.size, f) == writer.size;
+  if (f) ok = std::fclose(f) == 0 && ok;
+  WebPMemoryWriterClear(&writer);
+  return ok;
+}
+
+constexpr char kDwebp[] = "/usr/bin/dwebp";
+
 QSize fitted(QSize natural) {
   const auto f = tintwell::pictures::fitToBox(natural.width(), natural.height());
   return QSize(f.width, f.height);
@@ -242,6 +278,26 @@ QImage spareHelper(const std::string &path) {
   return loader(path);
 }
 
+// libwebp's own command-line decoder, scaling as it decodes, writing a tiny PPM nowhere; the
+// picture is then read back from nothing: this variant gives only its time and memory.
+QImage dwebp(const std::string &path) {
+  QImageReader reader(QString::fromStdString(path));
+  const QSize size = fitted(reader.size());
+  const std::string w = std::to_string(size.width()), h = std::to_string(size.height());
+  std::string a0 = kDwebp, a1 = "-quiet", a2 = "-scale", a5 = "-ppm", a6 = "-o", a7 = "/dev/null";
+  std::string a3 = w, a4 = h, a8 = path;
+  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(),
+                  a5.data(), a6.data(), a7.data(), a8.data(), nullptr};
+  pid_t pid = 0;
+  int status = 0;
+  if (posix_spawn(&pid, kDwebp, nullptr, nullptr, argv, environ) != 0 ||
+      waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    std::exit(1);
+  QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+  shown.fill(0);
+  return shown;
+}
+
 using Variant = QImage (*)(const std::string &);
 
 Variant variantNamed(const char *name) {
@@ -250,6 +306,7 @@ Variant variantNamed(const char *name) {
   if (std::strcmp(name, "inprocess") == 0) return inProcess;
   if (std::strcmp(name, "fresh") == 0) return freshHelper;
   if (std::strcmp(name, "spare") == 0) return spareHelper;
+  if (std::strcmp(name, "dwebp") == 0) return dwebp;
   return fullDecode;
 }
 
@@ -458,6 +515,11 @@ unsigned readFileFloor(const std::string &path) {
   return seen;
 }
 
+// WebP's floor: libwebp's own tool, scaling as it decodes (a process each load, as vips is).
+unsigned dwebpFloor(const std::string &path) {
+  return dwebp(path).isNull() ? 0 : 1;
+}
+
 double msOfFloor(unsigned (*floor)(const std::string &), const std::string &path) {
   const auto start = std::chrono::steady_clock::now();
   static volatile unsigned sink = 0;
@@ -568,11 +630,19 @@ int main(int argc, char **argv) {
        readFileFloor},
       {"TIFF LZW 8000x6000", at("tintwell-bench-8000x6000.tiff"), "full", "full+scale",
        "EncodedStrip", tiffFloor},
+      {"WebP 4000x3000", at("tintwell-bench-4000x3000.webp"), "full", "full+scale", "dwebp -scale",
+       dwebpFloor},
+      {"WebP 8000x6000", at("tintwell-bench-8000x6000.webp"), "full", "full+scale", "dwebp -scale",
+       dwebpFloor},
+      {"WebP LL 4000x3000", at("tintwell-bench-4000x3000-lossless.webp"), "full", "full+scale",
+       "dwebp -scale", dwebpFloor},
   };
   std::printf("Writing the test pictures...\n");
   std::fflush(stdout);
   if (!writeJpeg(cases[0].path, 6000, 4000) || !writePng(cases[1].path, 8000, 6000) ||
-      !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000)) {
+      !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000) ||
+      !writeWebp(cases[4].path, 4000, 3000) || !writeWebp(cases[5].path, 8000, 6000) ||
+      !writeWebp(cases[6].path, 4000, 3000, true)) {
     std::fprintf(stderr, "cannot write the test pictures to %s\n", qPrintable(temp.path()));
     return 1;
   }
@@ -595,6 +665,11 @@ int main(int argc, char **argv) {
   bool withinBudget = true;
   std::vector<std::pair<const Case *, double>> inflates;
   for (const Case &c : cases) {
+    if (c.floor == dwebpFloor && access(kDwebp, X_OK) != 0) {
+      std::printf("%-18s (left out: dwebp, its floor, is not installed: Debian's webp package)\n",
+                  c.title);
+      continue;
+    }
     long helperKb = -1;
     const long loaderKb = peakGrowthKb("loader", c.path, &helperKb);
     const long otherKb = peakGrowthKb(c.against, c.path);

@@ -91,15 +91,15 @@ to the clipboard.")
 
 # The libraries the binaries link, found by dpkg-shlibdeps; then what the
 # program loads at run time: the window's and the metafiles' fonts, and Qt's
-# plugins for the picture formats it reads through Qt (SVG, WebP, ICO, GIF) and
+# plugins for the picture formats it reads through Qt (SVG, ICO, GIF) and
 # for both display systems. Which package holds a plugin differs between
 # releases (Debian 13 moved the SVG reader into qt6-svg-plugins, the X11
 # platform into qt6-qpa-plugins), so each is looked up where this build runs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(qt_plugins ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS})
 set(runtime_packages fonts-ipafont-gothic fonts-urw-base35)
-foreach(plugin imageformats/libqsvg.so imageformats/libqwebp.so imageformats/libqico.so
-               imageformats/libqgif.so platforms/libqxcb.so platforms/libqwayland-generic.so
+foreach(plugin imageformats/libqsvg.so imageformats/libqico.so imageformats/libqgif.so
+               platforms/libqxcb.so platforms/libqwayland-generic.so
                wayland-shell-integration/libxdg-shell.so)
   execute_process(COMMAND dpkg-query -S ${qt_plugins}/${plugin} OUTPUT_VARIABLE owner
                   RESULT_VARIABLE failed ERROR_QUIET)

@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "Jpeg.h"
 #include "Stream.h"
+#include "Webp.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -21,7 +22,7 @@
 namespace tintwell::pictures {
 namespace {
 
-// What Qt's readers (icons, GIF, WebP, SVG: formats read whole) may allocate for one picture.
+// What Qt's readers (icons, GIF, SVG: formats read whole) may allocate for one picture.
 constexpr int kAllocationLimitMb = int(kLoadMemoryBudget >> 20) / 2;
 constexpr int kMaxIconEntries = 64;
 
@@ -76,8 +77,10 @@ struct ReaderFormat {
 };
 
 constexpr ReaderFormat kReaderFormats[] = {
-    {Format::Ico, "ico", "icon"},   {Format::Cur, "cur", "cursor"}, {Format::Gif, "gif", "GIF"},
-    {Format::WebP, "webp", "WebP"}, {Format::Svg, "svg", "SVG"},
+    {Format::Ico, "ico", "icon"},
+    {Format::Cur, "cur", "cursor"},
+    {Format::Gif, "gif", "GIF"},
+    {Format::Svg, "svg", "SVG"},
 };
 
 QSize deviceSize(QSize fitted, qreal ratio) {
@@ -182,7 +185,7 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
     return fail(tooManyPixels(announced.width(), announced.height()));
   if (format.format == Format::Svg && (!announced.isValid() || announced.isEmpty()))
     return fail(QStringLiteral("The SVG picture is damaged or gives no size."));
-  // SVG renders straight at the shown size; WebP's reader scales while it decodes.
+  // SVG renders straight at the shown size.
   const QSize target =
       announced.isValid()
           ? deviceSize(toQSize(fitToBox(announced.width(), announced.height())), ratio)
@@ -206,6 +209,14 @@ LoadResult streamed(ByteSource &source, Format format, qreal ratio, const std::s
   if (!r.error.isEmpty()) return fail(r.error);
   const PictureKind kind = format == Format::Bmp ? PictureKind::Bitmap : PictureKind::Other;
   return LoadResult{finish(std::move(r.image), r.natural, kind, ratio), {}};
+}
+
+LoadResult loadWebp(const QByteArray &bytes, qreal ratio, const std::stop_token &stop,
+                    std::size_t memory) {
+  const TargetFor target = [ratio](QSize natural) { return decodeTarget(natural, ratio); };
+  StreamResult r = decodeWebp(bytes, target, stop, memory);
+  if (!r.error.isEmpty()) return fail(r.error);
+  return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Other, ratio), {}};
 }
 
 bool isStreamed(Format format) {
@@ -307,6 +318,7 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
   if (bytes.size() > kMaxWholeReadFileSize) return fail(tooLargeToReadWhole(bytes.size()));
   switch (format) {
   case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop, memory);
+  case Format::WebP: return loadWebp(bytes, devicePixelRatio, stop, memory);
   case Format::Emf:
   case Format::Wmf:
     return fail(QStringLiteral("Metafiles are drawn by the metafile helper, not here."));

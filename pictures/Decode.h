@@ -18,8 +18,9 @@ namespace tintwell::pictures {
 
 // An open file of `size` bytes (a regular file; read from offset 0). When `stop` is requested the
 // decode ends soon with kCancelledError (the decoders stop between rows). `wholePictureMemory`
-// caps the one buffer that grows with the picture, a progressive JPEG's coefficients: the helper
-// affords kJpegCoefficientBudget; a process with less room (a fuzz target) passes less.
+// caps the one buffer that grows with the picture, a progressive JPEG's coefficients or a
+// lossless WebP's pixels (Webp.h): the helper affords kJpegCoefficientBudget; a process with less
+// room (a fuzz target) passes less.
 LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio = 1.0,
                              std::stop_token stop = {},
                              std::size_t wholePictureMemory = kJpegCoefficientBudget);

@@ -15,8 +15,8 @@ mode=${1:-run}
 run_pkgs=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
-  qt6-svg-dev 'qt6-svg-plugins|libqt6svg6' qt6-image-formats-plugins
-  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev
+  qt6-svg-dev 'qt6-svg-plugins|libqt6svg6'
+  libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev zlib1g-dev
   libemf2svg-dev librsvg2-dev libwmf-dev libseccomp-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-urw-base35
 )
@@ -25,6 +25,7 @@ package_pkgs=(
 )
 test_pkgs=(
   libgtest-dev libbenchmark-dev
+  qt6-image-formats-plugins webp
   clang-format
   xvfb xauth xdotool xclip x11-utils x11-xserver-utils x11-xkb-utils libxcb1-dev openbox
   sway wtype wl-clipboard grim jq clipman libwayland-dev libwayland-bin

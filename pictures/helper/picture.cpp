@@ -26,8 +26,8 @@ using pictures::protocol::Status;
 // Formats Qt's image readers decode: they want a GUI application object (fonts for SVG text).
 bool readByQt(pictures::Format f) {
   using pictures::Format;
-  return f == Format::Ico || f == Format::Cur || f == Format::Gif || f == Format::WebP ||
-         f == Format::Svg || f == Format::Gzip;
+  return f == Format::Ico || f == Format::Cur || f == Format::Gif || f == Format::Svg ||
+         f == Format::Gzip;
 }
 
 // Qt's warnings here (no runtime folder, no user name: the sandbox's doing) mean nothing to the

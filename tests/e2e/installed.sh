@@ -38,13 +38,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 # fonts, and whichever package of this release holds each Qt plugin the program loads.
 plugins=$(qtpaths6 --plugin-dir 2>/dev/null || echo /usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt6/plugins)
 runtime=()
-for plugin in imageformats/libqsvg.so imageformats/libqwebp.so platforms/libqxcb.so \
+for plugin in imageformats/libqsvg.so platforms/libqxcb.so \
   platforms/libqwayland-generic.so; do
   owner=$(dpkg-query -S "$plugins/$plugin" 2>/dev/null | sed 's/[:,].*//' || true)
   [ -n "$owner" ] || fail "no installed package holds $plugins/$plugin"
   runtime+=("$owner")
 done
-for dep in libc6 libqt6widgets6 libqt6gui6 libjpeg62-turbo librsvg2-2 libwmf-0.2-7 \
+for dep in libc6 libqt6widgets6 libqt6gui6 libjpeg62-turbo libwebp7 libwebpdemux2 librsvg2-2 libwmf-0.2-7 \
   fonts-ipafont-gothic fonts-urw-base35 "${runtime[@]}"; do
   grep -Eq "(^|, )$dep( \(|,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done

@@ -18,7 +18,7 @@ using namespace tintwell::pictures;
 namespace {
 
 struct Input {
-  std::string kind;   // jpeg, picture, metafile, bmp, png, tiff
+  std::string kind;   // jpeg, picture, metafile, bmp, png, tiff, webp
   std::string origin; // seeds or regressions
   QString path;
 };
@@ -30,7 +30,7 @@ void PrintTo(const Input &i, std::ostream *os) {
 std::vector<Input> inputs() {
   std::vector<Input> all;
   for (const char *origin : {"seeds", "regressions"})
-    for (const char *kind : {"jpeg", "picture", "metafile", "bmp", "png", "tiff"}) {
+    for (const char *kind : {"jpeg", "picture", "metafile", "bmp", "png", "tiff", "webp"}) {
       const QDir dir(QStringLiteral(TINTWELL_FUZZ_DIR "/%1/%2").arg(origin, kind));
       for (const QString &name : dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
         if (!name.startsWith(u'.')) all.push_back({kind, origin, dir.filePath(name)});

@@ -2,9 +2,10 @@
 //
 //   make_seeds <folder>
 //
-// fills <folder>/core, jpeg, picture, bmp, png, tiff and metafile. The seeds in
+// fills <folder>/core, jpeg, picture, bmp, png, tiff, webp and metafile. The seeds in
 // tests/fuzz/seeds were made with it.
 #include "Fixtures.h"
+#include "WebpFixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 using fixtures::put16;
 using fixtures::put32;
@@ -265,6 +267,33 @@ int main(int argc, char **argv) {
   ok &= write(tiff, "indexed.tiff", encode(image.convertToFormat(QImage::Format_Indexed8), "TIFF"));
   ok &= write(tiff, "mono.tiff", encode(image.convertToFormat(QImage::Format_Mono), "TIFF"));
   ok &= write(tiff, "gray.tiff", encode(image.convertToFormat(QImage::Format_Grayscale8), "TIFF"));
+
+  const QString webp = root.filePath(QStringLiteral("webp"));
+  using fixtures::WebpCoding;
+  const QImage alpha = image.convertToFormat(QImage::Format_ARGB32);
+  QImage half = alpha;
+  for (int y = 0; y < half.height(); ++y)
+    for (int x = 0; x < half.width() / 2; ++x)
+      half.setPixel(x, y, qRgba(255, 0, 255, x * 40));
+  ok &= write(webp, "lossy.webp", fixtures::encodeWebp(image, WebpCoding::Lossy, 50));
+  ok &= write(webp, "lossless.webp", fixtures::encodeWebp(image, WebpCoding::Lossless));
+  ok &= write(webp, "alpha-lossy.webp", fixtures::encodeWebp(half, WebpCoding::Lossy, 50));
+  ok &= write(webp, "alpha-lossless.webp", fixtures::encodeWebp(half, WebpCoding::Lossless));
+  // The first frame smaller than the canvas, at an offset; the second covers it all.
+  const std::vector<fixtures::WebpFrame> frames = {{image.scaled(6, 4), QPoint(4, 2)},
+                                                   {half, QPoint(0, 0)}};
+  ok &= write(webp, "animated-lossy.webp",
+              fixtures::encodeAnimatedWebp(image.size(), frames, WebpCoding::Lossy));
+  ok &= write(webp, "animated-lossless.webp",
+              fixtures::encodeAnimatedWebp(image.size(), frames, WebpCoding::Lossless));
+  // The end-to-end test's picture: a red first frame on the bottom-right quarter of the canvas,
+  // then a green one over all of it.
+  QImage red(60, 40, QImage::Format_ARGB32), green(120, 80, QImage::Format_ARGB32);
+  red.fill(qRgb(255, 0, 0));
+  green.fill(qRgb(0, 255, 0));
+  ok &= write(webp, "animated-red-quarter.webp",
+              fixtures::encodeAnimatedWebp(QSize(120, 80), {{red, QPoint(60, 40)}, {green, {}}},
+                                           WebpCoding::Lossless));
 
   const QString metafile = root.filePath(QStringLiteral("metafile"));
   ok &= write(metafile, "placeable.wmf", placeableWmf());

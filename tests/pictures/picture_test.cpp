@@ -5,6 +5,7 @@
 #include "Picture.h"
 #include "Protocol.h"
 #include "Render.h"
+#include "WebpFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -631,8 +633,8 @@ void PrintTo(const LargeCase &c, std::ostream *os) {
 
 class LargePicture : public ::testing::TestWithParam<LargeCase> {};
 
-// Everyday large files (a 48-megapixel PNG export, a 20-megapixel bitmap) load, scaled down
-// with their colours where they were.
+// Everyday large files (a 48-megapixel PNG export or WebP, a 20-megapixel bitmap) load, scaled
+// down with their colours where they were.
 TEST_P(LargePicture, LoadsAtItsFittedSize) {
   const LargeCase &c = GetParam();
   QTemporaryDir dir;
@@ -652,16 +654,24 @@ TEST_P(LargePicture, LoadsAtItsFittedSize) {
       image.pixel(middle), fixtures::gradientAt(c.width / 2, c.height / 2, c.width, c.height), 8));
 }
 
-INSTANTIATE_TEST_SUITE_P(Everyday, LargePicture,
-                         ::testing::Values(LargeCase{"png8000x6000.png", fixtures::writeGradientPng,
-                                                     8000, 6000, PictureKind::Other},
-                                           LargeCase{"bmp5000x4000.bmp", fixtures::writeGradientBmp,
-                                                     5000, 4000, PictureKind::Bitmap}),
-                         [](const auto &info) {
-                           return std::string(info.param.kind == PictureKind::Bitmap
-                                                  ? "Bmp5000x4000"
-                                                  : "Png8000x6000");
-                         });
+const LargeCase kLarge[] = {
+    {"png8000x6000.png", fixtures::writeGradientPng, 8000, 6000, PictureKind::Other},
+    {"bmp5000x4000.bmp", fixtures::writeGradientBmp, 5000, 4000, PictureKind::Bitmap},
+    {"webp8000x6000.webp", fixtures::writeGradientWebp, 8000, 6000, PictureKind::Other},
+    // libwebp holds a lossless picture whole as it decodes (4 bytes a pixel): 96 MB here, in
+    // the helper's address space.
+    {"webplossless6000x4000.webp", fixtures::writeGradientWebpLossless, 6000, 4000,
+     PictureKind::Other},
+};
+
+std::string largeCaseName(const ::testing::TestParamInfo<LargeCase> &info) {
+  std::string name;
+  for (const char *c = info.param.name; *c && *c != '.'; ++c)
+    name += name.empty() ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Everyday, LargePicture, ::testing::ValuesIn(kLarge), largeCaseName);
 
 // --- what is not a readable picture file -----------------------------------------------------
 
