@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -64,6 +65,13 @@
 extern char **environ;
 
 namespace {
+
+// This run's own folder for the pictures it writes: two benches at once (or a bench and a
+// test) must not overwrite each other's files.
+QDir benchFolder() {
+  static const QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("tintwell-bench-XXXXXX")));
+  return QDir(dir.path());
+}
 
 // A picture with some detail (so that it does not compress to nothing) as RGB rows.
 void fillRow(std::vector<unsigned char> &row, int w, int h, int y, unsigned &seed) {
@@ -387,7 +395,7 @@ Spawned vipsThumbnail(const std::string &path) {
   Spawned r;
   if (!haveVips()) return r;
   const std::string out =
-      QDir::temp().filePath(QStringLiteral("tintwell-bench-vips.png")).toStdString();
+      benchFolder().filePath(QStringLiteral("tintwell-bench-vips.png")).toStdString();
   std::string a0 = "vipsthumbnail", a1 = path, a2 = "-s", a3 = "150", a4 = "-o", a5 = out;
   char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
   const auto start = std::chrono::steady_clock::now();
@@ -530,7 +538,7 @@ double msOfFloor(unsigned (*floor)(const std::string &), const std::string &path
 
 // The helper's cost: the helper started for each load, started ahead, and no helper at all.
 bool helperAgainstInProcess(int runs) {
-  const QDir temp = QDir::temp();
+  const QDir temp = benchFolder();
   auto at = [&temp](const char *name) { return temp.filePath(QLatin1String(name)).toStdString(); };
   struct Sized {
     const char *title;
@@ -619,7 +627,7 @@ int main(int argc, char **argv) {
   int runs = 5;
   if (argc == 3 && std::strcmp(argv[1], "--runs") == 0) runs = std::max(1, std::atoi(argv[2]));
 
-  const QDir temp = QDir::temp();
+  const QDir temp = benchFolder();
   auto at = [&temp](const char *name) { return temp.filePath(QLatin1String(name)).toStdString(); };
   const std::vector<Case> cases = {
       {"JPEG 6000x4000", at("tintwell-bench-6000x4000.jpg"), "scaled", "setScaledSize",
