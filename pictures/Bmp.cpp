@@ -4,6 +4,7 @@
 // it streams. A header announcing more pixels than the data can hold is refused before decoding.
 
 #include "Format.h"
+#include "Loaded.h"
 #include "Stream.h"
 #include "Transparency.h"
 
@@ -353,7 +354,7 @@ StreamResult decodeBmp(ByteSource &source, const TargetFor &targetFor,
   r.natural = QSize(int(h.width), int(h.height));
   BoxScaler scaler(r.natural, workingSize(r.natural, targetFor(r.natural)));
   if (!scaler.ok()) {
-    r.error = QStringLiteral("There is not enough memory to show the picture.");
+    r.error = QLatin1String(kNotEnoughMemoryError);
     return r;
   }
   if (h.compression == kRle8 || h.compression == kRle4)

@@ -126,10 +126,15 @@ LoadedPicture finish(QImage image, QSize natural, PictureKind kind, qreal ratio)
   return p;
 }
 
+// The size the decoders decode to at this device pixel ratio, once they know the picture's.
+TargetFor targetAt(qreal ratio) {
+  return [ratio](QSize natural) { return decodeTarget(natural, ratio); };
+}
+
 JpegOptions jpegOptionsFor(qreal ratio, const std::stop_token &stop, std::size_t memory) {
   JpegOptions opts;
   opts.stop = stop;
-  opts.targetFor = [ratio](QSize natural) { return decodeTarget(natural, ratio); };
+  opts.targetFor = targetAt(ratio);
   // The coefficient buffer of a large progressive picture is inherent to the format; the helper's
   // address space holds it.
   opts.maxMemory = long(memory);
@@ -200,23 +205,24 @@ LoadResult loadWithReader(const QByteArray &bytes, const ReaderFormat &format, q
   return LoadResult{finish(std::move(image), natural, PictureKind::Other, ratio), {}};
 }
 
+LoadResult streamLoaded(StreamResult r, PictureKind kind, qreal ratio) {
+  if (!r.error.isEmpty()) return fail(r.error);
+  return LoadResult{finish(std::move(r.image), r.natural, kind, ratio), {}};
+}
+
 LoadResult streamed(ByteSource &source, Format format, qreal ratio, const std::stop_token &stop) {
-  const TargetFor target = [ratio](QSize natural) { return decodeTarget(natural, ratio); };
+  const TargetFor target = targetAt(ratio);
   StreamResult r = format == Format::Bmp   ? decodeBmp(source, target, stop)
                    : format == Format::Png ? decodePng(source, target, stop)
                                            : decodeTiff(source, target, stop);
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
-  if (!r.error.isEmpty()) return fail(r.error);
-  const PictureKind kind = format == Format::Bmp ? PictureKind::Bitmap : PictureKind::Other;
-  return LoadResult{finish(std::move(r.image), r.natural, kind, ratio), {}};
+  return streamLoaded(std::move(r),
+                      format == Format::Bmp ? PictureKind::Bitmap : PictureKind::Other, ratio);
 }
 
 LoadResult loadWebp(const QByteArray &bytes, qreal ratio, const std::stop_token &stop,
                     std::size_t memory) {
-  const TargetFor target = [ratio](QSize natural) { return decodeTarget(natural, ratio); };
-  StreamResult r = decodeWebp(bytes, target, stop, memory);
-  if (!r.error.isEmpty()) return fail(r.error);
-  return LoadResult{finish(std::move(r.image), r.natural, PictureKind::Other, ratio), {}};
+  return streamLoaded(decodeWebp(bytes, targetAt(ratio), stop, memory), PictureKind::Other, ratio);
 }
 
 bool isStreamed(Format format) {

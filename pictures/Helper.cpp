@@ -349,8 +349,7 @@ LoadResult readReply(const QByteArray &out, qreal ratio) {
   p.kind = PictureKind(h.kind);
   if (raster.width > 0 && raster.height > 0) {
     QImage image(raster.width, raster.height, QImage::Format_ARGB32_Premultiplied);
-    if (image.isNull())
-      return fail(QStringLiteral("There is not enough memory to show the picture."));
+    if (image.isNull()) return fail(QLatin1String(kNotEnoughMemoryError));
     const char *pixels = out.constData() + pixelsAt;
     const std::size_t rowBytes = std::size_t(raster.width) * 4;
     for (int y = 0; y < raster.height; ++y)

@@ -209,7 +209,7 @@ bool decodeRows(Session *s, unsigned char *row, BoxScaler *scaler, bool cmyk, bo
     }
     // Once the data has ended, the next block row holds nothing more.
     if (oneScan && s->err.sawEnd && y % rowsPerBlockRow == 0) {
-      scaler->addRows(int(y), int(s->cinfo.output_height), qRgb(128, 128, 128));
+      scaler->addRows(int(y), int(s->cinfo.output_height), kUndecodedGrey);
       break;
     }
     JSAMPROW in = cmyk ? s->cmykRow : row;

@@ -30,4 +30,7 @@ struct LoadResult {
 // The error of a load that was cancelled through its stop token.
 inline constexpr char kCancelledError[] = "The load was cancelled.";
 
+// The error of a load whose picture's memory could not be had.
+inline constexpr char kNotEnoughMemoryError[] = "There is not enough memory to show the picture.";
+
 } // namespace tintwell::pictures

@@ -3,6 +3,7 @@
 // (Adam7) files go through pass by pass, each pass's pixels landing where they belong.
 
 #include "Format.h"
+#include "Loaded.h"
 #include "Stream.h"
 
 #include <csetjmp>
@@ -152,7 +153,7 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
   state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, onPngError, onPngWarning);
   if (state.png) state.info = png_create_info_struct(state.png);
   if (!state.png || !state.info) {
-    r.error = QStringLiteral("There is not enough memory to show the picture.");
+    r.error = QLatin1String(kNotEnoughMemoryError);
     return r;
   }
   png_uint_32 width = 0, height = 0;
@@ -168,7 +169,7 @@ StreamResult decodePng(ByteSource &source, const TargetFor &targetFor,
   BoxScaler scaler(r.natural, workingSize(r.natural, targetFor(r.natural)));
   std::vector<QRgb> row(width);
   if (!scaler.ok()) {
-    r.error = QStringLiteral("There is not enough memory to show the picture.");
+    r.error = QLatin1String(kNotEnoughMemoryError);
     return r;
   }
   state.scaler = &scaler;

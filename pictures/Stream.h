@@ -131,6 +131,9 @@ private:
 // uneven boxes of a non-integer ratio; the target itself otherwise.
 QSize workingSize(QSize source, QSize target);
 
+// Rows a picture's data no longer reaches (a file cut short) show in this mid grey.
+inline constexpr QRgb kUndecodedGrey = 0xFF808080;
+
 // What a streamed decoder gives back.
 struct StreamResult {
   QImage image;  // workingSize, ARGB32_Premultiplied; null exactly when error is set

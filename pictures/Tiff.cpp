@@ -5,6 +5,7 @@
 // samples, the common layouts). The file is read through the loader's source, never mapped.
 
 #include "Format.h"
+#include "Loaded.h"
 #include "Stream.h"
 
 #include <algorithm>
@@ -223,7 +224,7 @@ QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std:
                                                 strip.data(), tmsize_t(count * lineBytes));
       if (got != tmsize_t(count * lineBytes)) { // as below
         if (y == 0) return tiffFailure(h);
-        scaler.addRows(int(y), int(ht), qRgb(128, 128, 128));
+        scaler.addRows(int(y), int(ht), kUndecodedGrey);
         return {};
       }
       for (std::int64_t i = 0; i < count; ++i)
@@ -241,7 +242,7 @@ QString readStrips(TIFF *tif, Handle &h, BoxScaler &scaler, std::int64_t w, std:
     h.message[0] = '\0'; // the reason is the first error of the failing read
     if (!TIFFReadRGBAStripExt(tif, std::uint32_t(y), raster.data(), 1)) {
       if (y == 0) return tiffFailure(h);
-      scaler.addRows(int(y), int(ht), qRgb(128, 128, 128));
+      scaler.addRows(int(y), int(ht), kUndecodedGrey);
       return {};
     }
     addRaster(scaler, raster.data(), w, y, std::min(rows, ht - y), 0, w, row);
@@ -280,7 +281,7 @@ StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
   Handle h{&source, 0, {}};
   const std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
   if (!options) {
-    r.error = QStringLiteral("There is not enough memory to show the picture.");
+    r.error = QLatin1String(kNotEnoughMemoryError);
     return r;
   }
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(kBlockBudget));
@@ -314,7 +315,7 @@ StreamResult decodeTiff(ByteSource &source, const TargetFor &targetFor,
   r.natural = QSize(int(w), int(ht));
   BoxScaler scaler(r.natural, workingSize(r.natural, targetFor(r.natural)));
   if (!scaler.ok()) {
-    r.error = QStringLiteral("There is not enough memory to show the picture.");
+    r.error = QLatin1String(kNotEnoughMemoryError);
     return r;
   }
   r.error = TIFFIsTiled(tif.get()) ? readTiles(tif.get(), h, scaler, w, ht, stop)

@@ -41,7 +41,7 @@ QString cutShort() {
 }
 
 QString notEnoughMemory() {
-  return QStringLiteral("There is not enough memory to show the picture.");
+  return QLatin1String(kNotEnoughMemoryError);
 }
 
 QString failure(VP8StatusCode status) {
@@ -141,10 +141,9 @@ Decoded decodeInto(const std::uint8_t *data, std::size_t size, const Destination
 QString finishRows(const Decoded &d, const Destination &to) {
   if (d.status == VP8_STATUS_OK) return {};
   if (d.status != VP8_STATUS_SUSPENDED || d.rows == 0) return failure(d.status);
-  const QRgb grey = qRgb(128, 128, 128);
   for (int y = d.rows; y < to.size.height(); ++y) {
     auto *row = reinterpret_cast<QRgb *>(to.first + std::size_t(y) * std::size_t(to.stride));
-    std::fill(row, row + to.size.width(), grey);
+    std::fill(row, row + to.size.width(), kUndecodedGrey);
   }
   return {};
 }
