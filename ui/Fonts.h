@@ -13,8 +13,8 @@ inline const char *const kWindowFace =
 // The window face at a character height in pixels.
 QFont windowFont(int px, bool bold = false);
 
-// Maps the window face onto faces installed here. Call once after the
-// application object exists.
+// Maps the window face onto faces installed here, and has windowFont ask for
+// the face that mapping gives. Call once after the application object exists.
 void installFontSubstitutions();
 
 } // namespace tintwell

@@ -311,7 +311,7 @@ void TMainForm::applyLayout() {
     QWidget *parent = r.parent.isEmpty() ? this : byName.value(r.parent);
     QWidget *w = nullptr;
     switch (r.kind) {
-    case Kind::GroupBox: w = new QGroupBox(r.text, parent); break;
+    case Kind::GroupBox: w = new QGroupBox(parent); break;
     case Kind::Panel: {
       auto *frame = new QFrame(parent);
       frame->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
@@ -320,7 +320,7 @@ void TMainForm::applyLayout() {
       break;
     }
     case Kind::Label: {
-      auto *label = new QLabel(r.text, parent);
+      auto *label = new QLabel(parent);
       // The sample words sit on the preview, in its colour.
       label->setAutoFillBackground(r.parent == layout::groups()[0].sample);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -328,20 +328,20 @@ void TMainForm::applyLayout() {
       break;
     }
     case Kind::Edit: {
-      auto *edit = new QLineEdit(r.text, parent);
+      auto *edit = new QLineEdit(parent);
       edit->setMaxLength(std::numeric_limits<int>::max());
       w = edit;
       break;
     }
     case Kind::Button: {
-      auto *b = new QPushButton(r.text, parent);
+      auto *b = new QPushButton(parent);
       b->setAutoDefault(false);
       b->setStyle(smallStyle);
       w = b;
       break;
     }
     case Kind::PictureButton: {
-      auto *b = new PictureButton(r.text, parent);
+      auto *b = new PictureButton(parent);
       b->setAutoDefault(false);
       b->setGlyph(pictures::bundledPicture(QStringLiteral(":/tintwell/exit.png")));
       b->setIconSize({PictureButton::kGlyph, PictureButton::kGlyph});
@@ -356,7 +356,7 @@ void TMainForm::applyLayout() {
       break;
     }
     case Kind::Radio: {
-      auto *b = new QRadioButton(r.text, parent);
+      auto *b = new QRadioButton(parent);
       b->setChecked(r.checked);
       b->setStyle(smallStyle);
       w = b;
@@ -384,6 +384,16 @@ void TMainForm::applyLayout() {
     w->setObjectName(r.name);
     if (r.kind != Kind::Image) w->setGeometry(r.geometry);
     if (r.fontPx > 0) w->setFont(windowFont(r.fontPx, r.bold));
+    // The text comes after the font: a control given its text first measures it in the font it
+    // inherits, which costs a font of its own at start-up.
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+      box->setTitle(r.text);
+    else if (auto *label = qobject_cast<QLabel *>(w))
+      label->setText(r.text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(w))
+      edit->setText(r.text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+      button->setText(r.text);
     if (r.ink != Ink::Default) {
       QPalette pal = w->palette();
       const QColor c = inkColour(r.ink);

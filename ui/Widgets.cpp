@@ -3,6 +3,7 @@
 #include "Transparency.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -217,6 +218,26 @@ std::pair<int, int> captionRows(const QFont &font, const QString &text, qreal k,
   return {first - base, last - base};
 }
 
+struct CaptionFit {
+  qreal k;          // the caption's size, a fraction of its font's
+  int above, below; // its ink's first and last device rows, relative to the baseline
+};
+
+// The largest size, in steps of 4%, at which a caption's ink fits `rows` device rows. Found by
+// drawing it, so each caption's answer is kept: a repaint (a hover, a click) asks again.
+CaptionFit captionFit(const QFont &font, const QString &text, int rows, qreal device) {
+  static QHash<QString, CaptionFit> known;
+  const QString key = QStringLiteral("%1|%2|%3|%4").arg(font.key()).arg(rows).arg(device).arg(text);
+  if (const auto found = known.constFind(key); found != known.cend()) return *found;
+  qreal k = 1.0;
+  auto [above, below] = captionRows(font, text, k, device);
+  for (int tries = 0; tries < 16 && below - above + 1 > rows; ++tries) {
+    k *= 0.96;
+    std::tie(above, below) = captionRows(font, text, k, device);
+  }
+  return *known.insert(key, {k, above, below});
+}
+
 // A radio indicator `diameter` device pixels across: a ring as wide as a
 // logical pixel, and when checked a dot a ring's width inside it. Each pixel
 // gets as much ink as its centre lies inside the shape (half a pixel of
@@ -330,13 +351,7 @@ void SmallControlStyle::drawControl(ControlElement element, const QStyleOption *
   // on the device's pixels, into which the smoothing of an edge spills.
   const qreal device = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
   const int rows = static_cast<int>(std::floor(r.height() * device));
-  qreal k = 1.0;
-  auto [above, below] = captionRows(widget->font(), button->text, k, device);
-  // The largest size, in steps of 4%, whose ink fits the rows.
-  for (int tries = 0; tries < 16 && below - above + 1 > rows; ++tries) {
-    k *= 0.96;
-    std::tie(above, below) = captionRows(widget->font(), button->text, k, device);
-  }
+  const auto [k, above, below] = captionFit(widget->font(), button->text, rows, device);
   const qreal baseline = r.top() + ((rows - (below - above + 1)) / 2 - above) / device;
   const qreal left = indicator.rect.right() + 1 + pixelMetric(PM_RadioButtonLabelSpacing);
   const qreal width = QFontMetricsF(widget->font()).horizontalAdvance(button->text) * k;
