@@ -44,7 +44,11 @@ QRgb pixelAt(const unsigned char *p, BoxScaler::Layout layout) {
 }
 
 // sums[i] += bytes[i] for n bytes, in blocks of fixed length so that the compiler's cheapest
-// vectoriser (GCC's at -O2) takes the loop whole.
+// vectoriser (GCC's at -O2) takes the loop whole; twice as wide where the processor has AVX2,
+// chosen once when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void addBytes(std::uint16_t *__restrict sums, const unsigned char *__restrict bytes,
               std::size_t n) {
   constexpr std::size_t kBlock = 32;
