@@ -69,8 +69,9 @@ QString failure(VP8StatusCode status) {
 
 // Walks a run of chunks from `at` to `end` (or the source's end), reading their headers a block
 // at a time, and calls visit(tag, chunk offset, payload size) for each until it returns false.
-// Returns where the walk stopped: the offset of the chunk visit declined, or the end. The stop
-// token is looked at once a block.
+// Returns where the walk stopped: the offset of the chunk visit declined, or past the last chunk
+// (beyond `end` when that chunk claims more than there is). The stop token is looked at once a
+// block.
 template <typename Visit>
 std::int64_t walkChunks(ByteSource &source, std::int64_t at, std::int64_t end,
                         const std::stop_token &stop, Visit visit) {
@@ -89,7 +90,7 @@ std::int64_t walkChunks(ByteSource &source, std::int64_t at, std::int64_t end,
     if (!visit(header, at, payload)) return at;
     at += kChunkHeaderBytes + payload + (payload & 1);
   }
-  return std::min(at, end);
+  return at;
 }
 
 bool isTag(const std::uint8_t *header, const char *tag) {
@@ -134,6 +135,10 @@ Header readHeader(ByteSource &source, const std::stop_token &stop) {
     };
     imageAt = walkChunks(source, std::int64_t(sizeof h.head.bytes), h.head.riffEnd(), stop,
                          beforeTheImage);
+    if (imageAt > h.head.riffEnd()) { // a chunk before the image overruns the file's own size
+      h.status = VP8_STATUS_BITSTREAM_ERROR;
+      return h;
+    }
   }
   std::uint8_t image[kImageHeadBytes];
   const std::int64_t got = source.readAt(imageAt, image, kImageHeadBytes);

@@ -81,6 +81,29 @@ QByteArray badStartCode() {
   return bytes;
 }
 
+void putLe(QByteArray &b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A simple-format lossy picture of 300 by 200 pixels rewritten in the extended format, with an
+// ICC profile of `profileBytes` (zeros) before the image.
+QByteArray withProfile(qsizetype profileBytes) {
+  const QByteArray simple = fixtures::encodeWebp(scene(300, 200), WebpCoding::Lossy);
+  QByteArray chunks("VP8X");
+  putLe(chunks, 10, 4);
+  putLe(chunks, 0x20, 4); // flags: an ICC profile
+  putLe(chunks, 300 - 1, 3);
+  putLe(chunks, 200 - 1, 3);
+  chunks += "ICCP";
+  putLe(chunks, quint32(profileBytes), 4);
+  chunks += QByteArray(profileBytes + (profileBytes & 1), '\0');
+  chunks += simple.mid(12); // the VP8 chunk
+  QByteArray file("RIFF");
+  putLe(file, quint32(chunks.size() + 4), 4);
+  return file + "WEBP" + chunks;
+}
+
 QByteArray redFrameAtAnOffset(WebpCoding coding) {
   return fixtures::encodeAnimatedWebp(QSize(200, 100),
                                       {{solid(100, 50, qRgb(255, 0, 0)), QPoint(100, 50)},
@@ -159,6 +182,14 @@ QByteArray cutShortBeforeAnyRow() {
 QByteArray cutShortInTheHeader() {
   return cutLossy(0, 24);
 }
+QByteArray largeProfileBeforeTheImage() {
+  return withProfile(3 << 20);
+}
+QByteArray profileOverrunningTheFile() {
+  QByteArray bytes = withProfile(100);
+  bytes[37] = char(0x7F); // the profile's size, now over 2 GB
+  return bytes;
+}
 QByteArray animationCutShort() {
   return redFrameAtAnOffset(WebpCoding::Lossless).left(70);
 }
@@ -231,6 +262,12 @@ const WebpCase kCases[] = {
      nullptr,
      nullptr,
      {{{10, 70}, kTransparent}, {{140, 10}, kTransparent}, {{140, 70}, qRgb(255, 0, 0)}}},
+    {"LargeProfileBeforeTheImage",
+     largeProfileBeforeTheImage,
+     QSize(300, 200),
+     nullptr,
+     &kLossy,
+     {{{20, 20}, kRed}}},
     {"CutShortShowsItsRows",
      cutShort,
      QSize(300, 200),
@@ -241,6 +278,8 @@ const WebpCase kCases[] = {
     {"CutShortInTheHeader", cutShortInTheHeader, QSize(), "cut short"},
     {"AnimationCutShortInItsFirstFrame", animationCutShort, QSize(), "cut short"},
     {"BadStartCode", badStartCode, QSize(), "The WebP picture is damaged: its header is invalid."},
+    {"ProfileOverrunningTheFile", profileOverrunningTheFile, QSize(),
+     "The WebP picture is damaged: its header is invalid."},
     {"GarbledData", garbledLossless, QSize(),
      "The WebP picture is damaged: its data cannot be decoded."},
     {"CanvasOverThePixelCap", canvasOverThePixelCap, QSize(),
