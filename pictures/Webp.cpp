@@ -204,7 +204,9 @@ struct Bitstream {
 // decoder keeps whole anyway (`heldWhole`) is read into one buffer of its size that the decoder
 // decodes from where it is (WebPIUpdate); any other is handed over a block at a time for the
 // decoder to copy what it still needs (WebPIAppend), which would copy a kept bitstream again at
-// every block (measured: 7 s for a 34 MB lossless file in blocks of 256 KB, against 0.6 s).
+// every block. Measured with libwebp 1.2 on a 33 MB lossless file of 3400 by 3400 pixels of
+// noise: 0.8 s and 78 MB of peak growth (46 MB of pixels, the file's 33 MB) this way, 12.2 s and
+// 111 MB with WebPIAppend; a 29 MB lossy file of the same noise grows the peak by 2 MB.
 Decoded decodeInto(ByteSource &source, Bitstream bits, bool heldWhole, const Destination &to,
                    const std::stop_token &stop, std::size_t blockBytes) {
   Decoded d;
@@ -326,10 +328,11 @@ QString decodeFirstFrame(ByteSource &source, const Head &head, QImage &image, Re
     return {};
   }
   if (prefixEnd > std::int64_t(reading.memory)) return firstFrameTooFar(prefixEnd, reading.memory);
-  QByteArray prefix(qsizetype(prefixEnd), Qt::Uninitialized);
-  prefix.truncate(qsizetype(std::max<std::int64_t>(0, source.readAt(0, prefix.data(), prefixEnd))));
-  const WebPData data = {reinterpret_cast<const std::uint8_t *>(prefix.constData()),
-                         std::size_t(prefix.size())};
+  std::unique_ptr<std::uint8_t[]> prefix(
+      new (std::nothrow) std::uint8_t[std::size_t(std::max<std::int64_t>(prefixEnd, 1))]);
+  if (!prefix) return notEnoughMemory();
+  const WebPData data = {prefix.get(), std::size_t(std::max<std::int64_t>(
+                                           0, source.readAt(0, prefix.get(), prefixEnd)))};
   WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
   // Partial: the file's start gives the first frame, and a file cut short the frames it holds.
   std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemuxPartial(&data, &state));
@@ -339,8 +342,9 @@ QString decodeFirstFrame(ByteSource &source, const Head &head, QImage &image, Re
   const std::int64_t canvasH = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
   WebPIterator frame;
   if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
-    return state == WEBP_DEMUX_DONE || prefixEnd < source.size() ? damaged("it holds no frame")
-                                                                 : cutShort();
+    return state == WEBP_DEMUX_DONE                  ? damaged("it holds no frame")
+           : std::int64_t(data.size) < source.size() ? damaged("its frames cannot be read")
+                                                     : cutShort();
   WebPBitstreamFeatures features;
   const VP8StatusCode status =
       WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features);
@@ -354,7 +358,7 @@ QString decodeFirstFrame(ByteSource &source, const Head &head, QImage &image, Re
                        std::int64_t(frame.fragment.size)};
   WebPDemuxReleaseIterator(&frame);
   demux.reset();
-  prefix = QByteArray();
+  prefix.reset();
   if (status != VP8_STATUS_OK) return failure(status);
   const Destination to{image.bits() + std::size_t(y0) * std::size_t(image.bytesPerLine()) +
                            std::size_t(x0) * 4,
