@@ -280,7 +280,8 @@ LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio, std::s
   if (size <= 0) return fail(QStringLiteral("The file is empty."));
   const Format format = sniffFile(fd);
   if (isStreamed(format)) {
-    // Read a block at a time as the rows decode; the file is never held whole.
+    // Read a block at a time as the rows decode; the file is never held whole (but for what
+    // libwebp keeps of a lossless WebP, which counts against wholePictureMemory).
     FdSource source(fd, size);
     return streamed(source, format, saneRatio(devicePixelRatio), stop, wholePictureMemory);
   }
