@@ -1,6 +1,7 @@
-// WebP through libwebp, read from a ByteSource a block at a time and never held whole: the header
-// through WebPGetFeatures on the file's first bytes, the pixels through the incremental decoder
-// with libwebp's scaling, fed a block at a time (so that a cancelled load stops soon), written
+// WebP through libwebp, read from a ByteSource a block at a time and never held whole beyond what
+// libwebp itself keeps whole (lossless data, a lossy picture's transparency): the header through
+// WebPGetFeatures on the file's first bytes, the pixels through the incremental decoder with
+// libwebp's scaling, fed a block at a time (so that a cancelled load stops soon), written
 // straight into the shown image's rows. An animation goes through the demuxer, given the file's
 // start up to the end of its first frame: that frame, scaled by the canvas's ratio, lands where
 // the canvas puts it, on transparent.
