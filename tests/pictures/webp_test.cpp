@@ -541,7 +541,7 @@ TEST(WebpReading, AnAnimationIsReadNoFurtherThanItsFirstFrame) {
 }
 
 TEST(WebpReading, AStopRequestedMidFileEndsTheReading) {
-  const QByteArray &bytes = overTheWholeReadSize();
+  const QByteArray bytes = fixtures::encodeWebp(noise(1000, 1000), WebpCoding::Lossless, 0, 0);
   WatchedSource source(bytes, bytes.size() / 2);
   const auto small = [](QSize natural) { return natural / 20; };
   const StreamResult r = decodeWebp(source, small, source.stop.get_token());
