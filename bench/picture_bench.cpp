@@ -4,9 +4,11 @@
 //                            (Qt's own best path: libjpeg's scaled decoding too)
 //   PNG, BMP, TIFF 8000x6000 (48 MP): loadPicture (rows streamed through a downscale) vs a full
 //                            decode through QImageReader, then a smooth scale to the fitted size
-//   WebP 4000x3000 and 8000x6000 lossy, 4000x3000 lossless: loadPicture (libwebp's scaled
-//                            decode) vs QImageReader's full decode then a smooth scale, and vs
-//                            dwebp -scale (libwebp's own tool, the floor) where it is installed
+//   WebP 4000x3000 and 8000x6000 lossy, 4000x3000 lossless, 3400x3400 lossless noise (a 35 MB
+//                            file, over the size formats read whole may have): loadPicture
+//                            (libwebp's scaled decode) vs QImageReader's full decode then a
+//                            smooth scale, and vs dwebp -scale (libwebp's own tool, the floor)
+//                            where it is installed
 //
 // The loader twice: with a helper started for the load, and with one started ahead and waiting
 // (as the program runs it). In the same run, interleaved: vipsthumbnail (libvips, a process each
@@ -188,8 +190,9 @@ bool writeTiff(const std::string &path, int w, int h) {
   return ok;
 }
 
-// The same detail as a WebP file (lossy at quality 80, or lossless at its fastest method).
-bool writeWebp(const std::string &path, int w, int h, bool lossless = false) {
+// The same detail as a WebP file (lossy at quality 80, or lossless at its fastest method), or
+// noise that no coding shrinks (lossless: about 3 bytes a pixel).
+bool writeWebp(const std::string &path, int w, int h, bool lossless = false, bool noise = false) {
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return false;
@@ -204,6 +207,11 @@ bool writeWebp(const std::string &path, int w, int h, bool lossless = false) {
     fillRow(row, w, h, y, seed);
     std::copy(row.begin(), row.end(), rgb.begin() + std::ptrdiff_t(y) * w * 3);
   }
+  if (noise)
+    for (unsigned char &byte : rgb) {
+      seed = seed * 1103515245 + 12345;
+      byte = static_cast<unsigned char>(seed >> 16);
+    }
   WebPMemoryWriter writer;
   WebPMemoryWriterInit(&writer);
   picture.writer = WebPMemoryWrite;
@@ -644,13 +652,16 @@ int main(int argc, char **argv) {
        dwebpFloor},
       {"WebP LL 4000x3000", at("tintwell-bench-4000x3000-lossless.webp"), "full", "full+scale",
        "dwebp -scale", dwebpFloor},
+      {"WebP LL noise 3400", at("tintwell-bench-3400x3400-noise.webp"), "full", "full+scale",
+       "dwebp -scale", dwebpFloor},
   };
   std::printf("Writing the test pictures...\n");
   std::fflush(stdout);
   if (!writeJpeg(cases[0].path, 6000, 4000) || !writePng(cases[1].path, 8000, 6000) ||
       !writeBmp(cases[2].path, 8000, 6000) || !writeTiff(cases[3].path, 8000, 6000) ||
       !writeWebp(cases[4].path, 4000, 3000) || !writeWebp(cases[5].path, 8000, 6000) ||
-      !writeWebp(cases[6].path, 4000, 3000, true)) {
+      !writeWebp(cases[6].path, 4000, 3000, true) ||
+      !writeWebp(cases[7].path, 3400, 3400, true, true)) {
     std::fprintf(stderr, "cannot write the test pictures to %s\n", qPrintable(temp.path()));
     return 1;
   }

@@ -210,23 +210,21 @@ LoadResult streamLoaded(StreamResult r, PictureKind kind, qreal ratio) {
   return LoadResult{finish(std::move(r.image), r.natural, kind, ratio), {}};
 }
 
-LoadResult streamed(ByteSource &source, Format format, qreal ratio, const std::stop_token &stop) {
+LoadResult streamed(ByteSource &source, Format format, qreal ratio, const std::stop_token &stop,
+                    std::size_t memory) {
   const TargetFor target = targetAt(ratio);
-  StreamResult r = format == Format::Bmp   ? decodeBmp(source, target, stop)
-                   : format == Format::Png ? decodePng(source, target, stop)
-                                           : decodeTiff(source, target, stop);
+  StreamResult r = format == Format::Bmp    ? decodeBmp(source, target, stop)
+                   : format == Format::Png  ? decodePng(source, target, stop)
+                   : format == Format::WebP ? decodeWebp(source, target, stop, memory)
+                                            : decodeTiff(source, target, stop);
   if (stop.stop_requested()) return fail(QLatin1String(kCancelledError));
   return streamLoaded(std::move(r),
                       format == Format::Bmp ? PictureKind::Bitmap : PictureKind::Other, ratio);
 }
 
-LoadResult loadWebp(const QByteArray &bytes, qreal ratio, const std::stop_token &stop,
-                    std::size_t memory) {
-  return streamLoaded(decodeWebp(bytes, targetAt(ratio), stop, memory), PictureKind::Other, ratio);
-}
-
 bool isStreamed(Format format) {
-  return format == Format::Bmp || format == Format::Png || format == Format::Tiff;
+  return format == Format::Bmp || format == Format::Png || format == Format::Tiff ||
+         format == Format::WebP;
 }
 
 LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePixelRatio,
@@ -282,9 +280,10 @@ LoadResult decodePictureFile(int fd, qint64 size, qreal devicePixelRatio, std::s
   if (size <= 0) return fail(QStringLiteral("The file is empty."));
   const Format format = sniffFile(fd);
   if (isStreamed(format)) {
-    // Read a block at a time as the rows decode; the file is never held whole.
+    // Read a block at a time as the rows decode; the file is never held whole (but for what
+    // libwebp keeps of a lossless WebP, which counts against wholePictureMemory).
     FdSource source(fd, size);
-    return streamed(source, format, saneRatio(devicePixelRatio), stop);
+    return streamed(source, format, saneRatio(devicePixelRatio), stop, wholePictureMemory);
   }
   if (format == Format::Jpeg) {
     // JPEG data streams through the decoder, so a large photo's compressed
@@ -319,12 +318,11 @@ LoadResult loadPictureDataUnlessStopped(const QByteArray &bytes, qreal devicePix
   const Format format = sniffBytes(bytes);
   if (isStreamed(format)) {
     MemorySource source(bytes);
-    return streamed(source, format, devicePixelRatio, stop);
+    return streamed(source, format, devicePixelRatio, stop, memory);
   }
   if (bytes.size() > kMaxWholeReadFileSize) return fail(tooLargeToReadWhole(bytes.size()));
   switch (format) {
   case Format::Jpeg: return loadJpeg(bytes, devicePixelRatio, stop, memory);
-  case Format::WebP: return loadWebp(bytes, devicePixelRatio, stop, memory);
   case Format::Emf:
   case Format::Wmf:
     return fail(QStringLiteral("Metafiles are drawn by the metafile helper, not here."));

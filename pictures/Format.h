@@ -81,9 +81,10 @@ inline constexpr std::size_t kLoadMemoryBudget = 48u << 20;
 // The exception: a progressive (or multi-scan) JPEG keeps its whole coefficient buffer until its
 // last scan, 2 bytes a sample, which is inherent to the format: 300 MB for 100 million pixels at
 // 4:2:0, 600 MB at 4:4:4. libjpeg gets this as its cap; it fits the helper's address space. A
-// lossless WebP's pixels (libwebp holds them all, 4 bytes each) get the same cap.
+// lossless WebP's pixels and compressed data (libwebp holds them all, 4 bytes a pixel) get the same
+// cap.
 inline constexpr std::size_t kJpegCoefficientBudget = 640u << 20;
-// Formats read whole into memory (metafiles, icons, GIF, WebP, SVG) are refused above this size.
+// Formats read whole into memory (metafiles, icons, GIF, SVG) are refused above this size.
 inline constexpr std::int64_t kMaxWholeReadFileSize = 32 << 20;
 
 } // namespace tintwell::pictures

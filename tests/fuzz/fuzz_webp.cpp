@@ -1,5 +1,6 @@
 // The WebP decoder on arbitrary bytes, as the picture loader calls it: libwebp's scaled decode
-// (still pictures, lossy and lossless, and an animation's first frame through the demuxer). Every
+// (still pictures, lossy and lossless, and an animation's first frame through the demuxer), read
+// from memory in blocks far smaller than the loader's, so that every input crosses several. Every
 // input ends in a picture of exactly the size asked for or a message, never in a crash, a hang or
 // memory beyond the load's budget (the run's -rss_limit_mb and -malloc_limit_mb), whatever size
 // the header announces.
@@ -19,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     asked = QSize(fit.width, fit.height).expandedTo(QSize(1, 1));
     return asked;
   };
-  const StreamResult r = decodeWebp(bytes, fitted, {}, kLoadMemoryBudget);
+  MemorySource source(bytes);
+  constexpr std::size_t kBlockBytes = 61;
+  const StreamResult r = decodeWebp(source, fitted, {}, kLoadMemoryBudget, kBlockBytes);
   if (r.image.isNull() == r.error.isEmpty()) std::abort();
   if (!r.image.isNull() && r.image.size() != asked) std::abort();
   return 0;

@@ -25,13 +25,14 @@ QByteArray taken(std::uint8_t *data, std::size_t size) {
 
 } // namespace
 
-QByteArray encodeWebp(const QImage &image, WebpCoding coding, int quality) {
+QByteArray encodeWebp(const QImage &image, WebpCoding coding, int quality, int method) {
   const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   WebPConfig config;
   WebPPicture picture;
   if (!WebPConfigInit(&config) || !WebPPictureInit(&picture)) return {};
   config.lossless = coding == WebpCoding::Lossless ? 1 : 0;
   config.quality = float(quality);
+  config.method = method;
   config.exact = 1; // keep the colour of transparent pixels: what a hostile file may hold
   picture.use_argb = 1;
   picture.width = argb.width();

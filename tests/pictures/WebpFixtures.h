@@ -15,8 +15,9 @@ namespace fixtures {
 
 enum class WebpCoding { Lossy, Lossless };
 
-// The picture as a still WebP file (alpha kept where the picture has any).
-QByteArray encodeWebp(const QImage &image, WebpCoding coding, int quality = 90);
+// The picture as a still WebP file (alpha kept where the picture has any); method is libwebp's
+// effort, from 0 (fastest) to 6.
+QByteArray encodeWebp(const QImage &image, WebpCoding coding, int quality = 90, int method = 4);
 
 // An animation on a canvas of `canvas` pixels: each frame's picture at its place on the canvas
 // (even coordinates: the format stores offsets halved), 100 ms each, blended over what is there.

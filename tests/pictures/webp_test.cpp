@@ -1,7 +1,9 @@
 // WebP through libwebp's scaled decode, as the picture helper runs it (decodePictureData): the
 // natural size, the kind, the shown pixels against Qt's own reader (the whole picture decoded,
 // then scaled smoothly), the first frame of an animation where the canvas puts it, and the
-// messages of what is refused.
+// messages of what is refused. Then the reading: from a file as from memory, in blocks of any
+// size, a file of any size, an animation read no further than its first frame, and a stop
+// request between two blocks.
 #include "Decode.h"
 #include "Fit.h"
 #include "Fixtures.h"
@@ -10,10 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tintwell::pictures;
 using fixtures::WebpCoding;
@@ -70,6 +79,29 @@ QByteArray badStartCode() {
   QByteArray bytes = fixtures::encodeWebp(scene(300, 200), WebpCoding::Lossy);
   bytes[23] = 0; // RIFF header (12), chunk header (8), frame tag (3), then 9D 01 2A
   return bytes;
+}
+
+void putLe(QByteArray &b, quint32 v, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+// A simple-format lossy picture of 300 by 200 pixels rewritten in the extended format, with an
+// ICC profile of `profileBytes` (zeros) before the image.
+QByteArray withProfile(qsizetype profileBytes) {
+  const QByteArray simple = fixtures::encodeWebp(scene(300, 200), WebpCoding::Lossy);
+  QByteArray chunks("VP8X");
+  putLe(chunks, 10, 4);
+  putLe(chunks, 0x20, 4); // flags: an ICC profile
+  putLe(chunks, 300 - 1, 3);
+  putLe(chunks, 200 - 1, 3);
+  chunks += "ICCP";
+  putLe(chunks, quint32(profileBytes), 4);
+  chunks += QByteArray(profileBytes + (profileBytes & 1), '\0');
+  chunks += simple.mid(12); // the VP8 chunk
+  QByteArray file("RIFF");
+  putLe(file, quint32(chunks.size() + 4), 4);
+  return file + "WEBP" + chunks;
 }
 
 QByteArray redFrameAtAnOffset(WebpCoding coding) {
@@ -150,6 +182,14 @@ QByteArray cutShortBeforeAnyRow() {
 QByteArray cutShortInTheHeader() {
   return cutLossy(0, 24);
 }
+QByteArray largeProfileBeforeTheImage() {
+  return withProfile(3 << 20);
+}
+QByteArray profileOverrunningTheFile() {
+  QByteArray bytes = withProfile(100);
+  bytes[37] = char(0x7F); // the profile's size, now over 2 GB
+  return bytes;
+}
 QByteArray animationCutShort() {
   return redFrameAtAnOffset(WebpCoding::Lossless).left(70);
 }
@@ -168,6 +208,24 @@ QByteArray largeLossyWithAlpha() {
 }
 QByteArray largeLossy() {
   return fixtures::encodeWebp(scene(2000, 1500), WebpCoding::Lossy);
+}
+
+// Pixels that no coding can shrink (a fixed seed): a lossless picture of them holds about 4 bytes
+// a pixel.
+QImage noise(int w, int h) {
+  QImage image(w, h, QImage::Format_ARGB32);
+  QRandomGenerator random(23);
+  for (int y = 0; y < h; ++y)
+    random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), w);
+  return image;
+}
+
+// An animation whose first frame alone is larger than the little memory below.
+QByteArray animationWithALargeFirstFrame() {
+  return fixtures::encodeAnimatedWebp(
+      QSize(1200, 1000),
+      {{noise(1200, 1000), QPoint(0, 0)}, {solid(10, 10, qRgb(255, 0, 0)), QPoint(0, 0)}},
+      WebpCoding::Lossless);
 }
 
 constexpr std::size_t kLittleMemory = 4u << 20;
@@ -204,6 +262,12 @@ const WebpCase kCases[] = {
      nullptr,
      nullptr,
      {{{10, 70}, kTransparent}, {{140, 10}, kTransparent}, {{140, 70}, qRgb(255, 0, 0)}}},
+    {"LargeProfileBeforeTheImage",
+     largeProfileBeforeTheImage,
+     QSize(300, 200),
+     nullptr,
+     &kLossy,
+     {{{20, 20}, kRed}}},
     {"CutShortShowsItsRows",
      cutShort,
      QSize(300, 200),
@@ -214,6 +278,8 @@ const WebpCase kCases[] = {
     {"CutShortInTheHeader", cutShortInTheHeader, QSize(), "cut short"},
     {"AnimationCutShortInItsFirstFrame", animationCutShort, QSize(), "cut short"},
     {"BadStartCode", badStartCode, QSize(), "The WebP picture is damaged: its header is invalid."},
+    {"ProfileOverrunningTheFile", profileOverrunningTheFile, QSize(),
+     "The WebP picture is damaged: its header is invalid."},
     {"GarbledData", garbledLossless, QSize(),
      "The WebP picture is damaged: its data cannot be decoded."},
     {"CanvasOverThePixelCap", canvasOverThePixelCap, QSize(),
@@ -240,6 +306,14 @@ const WebpCase kCases[] = {
      nullptr,
      nullptr,
      {{{20, 20}, kRed}},
+     kLittleMemory},
+    {"AnimationWhoseFirstFrameEndsBeyondTheMemoryLimit",
+     animationWithALargeFirstFrame,
+     QSize(),
+     "its first frame ends 5 MB into the file, and the file up to there is held while its "
+     "frames are read, more than a picture may use (4 MB)",
+     nullptr,
+     {},
      kLittleMemory},
 };
 
@@ -325,10 +399,155 @@ TEST(WebpLoad, AStopRequestedOnceTheHeaderIsReadEndsTheDecode) {
       stop.request_stop();
       return natural / 2;
     };
-    const StreamResult r = decodeWebp(bytes, stopWhenSized, stop.get_token());
+    MemorySource source(bytes);
+    const StreamResult r = decodeWebp(source, stopWhenSized, stop.get_token());
     EXPECT_TRUE(r.image.isNull());
     EXPECT_EQ(r.error, QLatin1String(kCancelledError));
   }
+}
+
+// --- reading ------------------------------------------------------------------------------------
+
+// A file's content as an open file, through the file path (decodePictureFile).
+class OnDisk {
+public:
+  explicit OnDisk(const QByteArray &bytes) {
+    const QString path = dir_.filePath(QStringLiteral("picture.webp"));
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
+      f.close();
+      fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    }
+  }
+  ~OnDisk() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OnDisk(const OnDisk &) = delete;
+  OnDisk &operator=(const OnDisk &) = delete;
+  int fd() const { return fd_; }
+
+private:
+  QTemporaryDir dir_;
+  int fd_ = -1;
+};
+
+// Memory that notes how far it was read, and asks for a stop once a read reaches `stopAt`.
+class WatchedSource final : public ByteSource {
+public:
+  explicit WatchedSource(const QByteArray &bytes, std::int64_t stopAt = -1)
+      : memory_(bytes), stopAt_(stopAt) {}
+  std::int64_t size() const override { return memory_.size(); }
+  std::int64_t readAt(std::int64_t offset, void *into, std::int64_t n) override {
+    const std::int64_t got = memory_.readAt(offset, into, n);
+    furthest = std::max(furthest, offset + got);
+    if (stopAt_ >= 0 && furthest >= stopAt_) stop.request_stop();
+    return got;
+  }
+  std::int64_t furthest = 0;
+  std::stop_source stop;
+
+private:
+  MemorySource memory_;
+  std::int64_t stopAt_;
+};
+
+void expectSameOutcome(const LoadResult &a, const LoadResult &b) {
+  ASSERT_EQ(a.picture.has_value(), b.picture.has_value()) << a.error.toStdString();
+  EXPECT_EQ(a.error, b.error);
+  if (!a.picture) return;
+  EXPECT_EQ(a.picture->natural, b.picture->natural);
+  EXPECT_EQ(a.picture->image, b.picture->image);
+}
+
+// Every case of the table gives the same picture, or the same message, from a file.
+TEST_P(WebpLoad, GivesTheSameFromAFile) {
+  const WebpCase &c = GetParam();
+  const QByteArray bytes = c.file();
+  const OnDisk file(bytes);
+  ASSERT_GE(file.fd(), 0);
+  expectSameOutcome(decodePictureFile(file.fd(), bytes.size(), 1.0, {}, c.memory),
+                    decodePictureData(bytes, 1.0, {}, c.memory));
+}
+
+struct BlockCase {
+  const char *name;
+  QByteArray (*file)();
+};
+
+void PrintTo(const BlockCase &c, std::ostream *os) {
+  *os << c.name;
+}
+
+const BlockCase kBlockCases[] = {
+    {"Lossy", lossy},
+    {"LossyWithAlpha", lossyWithAlpha},
+    {"LosslessWithAlpha", losslessWithAlpha},
+    {"AnimatedLossless", animatedLossless},
+    {"CutShort", cutShort},
+    {"CutShortInTheHeader", cutShortInTheHeader},
+};
+
+class WebpBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+// Headers and data that straddle blocks decode as when they come at once.
+TEST_P(WebpBlocks, AnyBlockSizeGivesTheSamePicture) {
+  const QByteArray bytes = GetParam().file();
+  const auto half = [](QSize natural) { return (natural / 2).expandedTo(QSize(1, 1)); };
+  MemorySource whole(bytes);
+  const StreamResult expected =
+      decodeWebp(whole, half, {}, kJpegCoefficientBudget, std::size_t(bytes.size()));
+  for (const std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(4096)}) {
+    MemorySource source(bytes);
+    const StreamResult r = decodeWebp(source, half, {}, kJpegCoefficientBudget, block);
+    EXPECT_EQ(r.error, expected.error) << block;
+    EXPECT_EQ(r.image, expected.image) << block;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WebpBlocks, ::testing::ValuesIn(kBlockCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Over the size up to which formats are read whole: made of noise, lossless, about 34 MB.
+const QByteArray &overTheWholeReadSize() {
+  static const QByteArray bytes =
+      fixtures::encodeWebp(noise(2900, 2900), WebpCoding::Lossless, 0, 0);
+  return bytes;
+}
+
+TEST(WebpReading, AFileOfAnySizeLoadsFromDiskAsFromMemory) {
+  const QByteArray &bytes = overTheWholeReadSize();
+  ASSERT_GT(bytes.size(), kMaxWholeReadFileSize);
+  const OnDisk file(bytes);
+  ASSERT_GE(file.fd(), 0);
+  const LoadResult fromFile = decodePictureFile(file.fd(), bytes.size());
+  ASSERT_TRUE(fromFile.picture.has_value()) << fromFile.error.toStdString();
+  EXPECT_EQ(fromFile.picture->natural, QSize(2900, 2900));
+  expectSameOutcome(fromFile, decodePictureData(bytes));
+}
+
+TEST(WebpReading, AnAnimationIsReadNoFurtherThanItsFirstFrame) {
+  const QByteArray bytes = fixtures::encodeAnimatedWebp(
+      QSize(400, 400),
+      {{solid(100, 50, qRgb(255, 0, 0)), QPoint(100, 50)}, {noise(400, 400), QPoint(0, 0)}},
+      WebpCoding::Lossless);
+  WatchedSource source(bytes);
+  const auto naturalSize = [](QSize natural) { return natural; };
+  const StreamResult r = decodeWebp(source, naturalSize);
+  ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+  EXPECT_TRUE(fixtures::near(r.image.pixel(150, 75), qRgb(255, 0, 0), kProbeTolerance));
+  EXPECT_EQ(r.image.pixel(10, 10), kTransparent);
+  // The second frame alone is most of the file (400 by 400 pixels of noise).
+  EXPECT_LT(source.furthest, bytes.size() / 4) << bytes.size();
+}
+
+TEST(WebpReading, AStopRequestedMidFileEndsTheReading) {
+  const QByteArray bytes = fixtures::encodeWebp(noise(1000, 1000), WebpCoding::Lossless, 0, 0);
+  WatchedSource source(bytes, bytes.size() / 2);
+  const auto small = [](QSize natural) { return natural / 20; };
+  const StreamResult r = decodeWebp(source, small, source.stop.get_token());
+  EXPECT_TRUE(r.image.isNull());
+  EXPECT_EQ(r.error, QLatin1String(kCancelledError));
+  EXPECT_LE(source.furthest, bytes.size() / 2 + std::int64_t(kWebpBlockBytes));
 }
 
 } // namespace
