@@ -355,69 +355,102 @@ int measureOnce(const char *variant, const std::string &path) {
   return shown.isNull() ? 1 : 0;
 }
 
-long peakGrowthKb(const char *variant, const std::string &path, long *helperKb = nullptr) {
+// Runs this program again with the arguments after its name and returns what it printed on
+// standard output, or nothing when it failed.
+std::string childOutput(std::vector<std::string> args) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::string a0 = "/proc/self/exe", a1 = "--peak", a2 = variant, a3 = path;
-  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  args.insert(args.begin(), "/proc/self/exe");
+  std::vector<char *> argv;
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) {
     close(out[0]);
-    return -1;
+    return {};
   }
   char buffer[64] = {};
   const ssize_t n = read(out[0], buffer, sizeof buffer - 1);
   close(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (n <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return buffer;
+}
+
+long peakGrowthKb(const char *variant, const std::string &path, long *helperKb = nullptr) {
   long kb = -1, helper = -1;
-  if (n <= 0 || std::sscanf(buffer, "%ld %ld", &kb, &helper) != 2 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
+  if (std::sscanf(childOutput({"--peak", variant, path}).c_str(), "%ld %ld", &kb, &helper) != 2)
     return -1;
   if (helperKb) *helperKb = helper;
   return kb;
 }
 
+// Child: runs a program in a child process of its own and prints that child's peak resident set
+// in KiB. Started straight from the benchmark, a program's peak would read as at least the
+// benchmark's own: a process started with vfork keeps its parent's high-water mark through exec.
+int peakOf(char **argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    dup2(devNull, 1);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return 1;
+  std::printf("%ld\n", usage.ru_maxrss);
+  return 0;
+}
+
 double msOf(Variant variant, const std::string &path);
 double median(std::vector<double> v);
-
-// vipsthumbnail, one process for the load: its time (negative when it cannot run) and peak KiB.
-struct Spawned {
-  double ms = -1;
-  long peakKb = -1;
-};
 
 bool haveVips() {
   static const bool present = access("/usr/bin/vipsthumbnail", X_OK) == 0;
   return present;
 }
 
-Spawned vipsThumbnail(const std::string &path) {
-  Spawned r;
-  if (!haveVips()) return r;
-  const std::string out =
-      benchFolder().filePath(QStringLiteral("tintwell-bench-vips.png")).toStdString();
+std::string vipsOutput() {
+  return benchFolder().filePath(QStringLiteral("tintwell-bench-vips.png")).toStdString();
+}
+
+// vipsthumbnail's time for one load, in a process of its own (negative when it cannot run).
+double vipsMs(const std::string &path) {
+  if (!haveVips()) return -1;
+  const std::string out = vipsOutput();
   std::string a0 = "vipsthumbnail", a1 = path, a2 = "-s", a3 = "150", a4 = "-o", a5 = out;
   char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawn(&pid, "/usr/bin/vipsthumbnail", nullptr, nullptr, argv, environ) != 0) return r;
+  if (posix_spawn(&pid, "/usr/bin/vipsthumbnail", nullptr, nullptr, argv, environ) != 0) return -1;
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return r;
-  r.ms =
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  r.peakKb = usage.ru_maxrss;
   std::remove(out.c_str());
-  return r;
+  return ms;
+}
+
+// vipsthumbnail's peak resident set for one load, in KiB (negative when it cannot run).
+long vipsPeakKb(const std::string &path) {
+  if (!haveVips()) return -1;
+  const std::string out = vipsOutput();
+  const std::string printed =
+      childOutput({"--peak-of", "/usr/bin/vipsthumbnail", path, "-s", "150", "-o", out});
+  std::remove(out.c_str());
+  return printed.empty() ? -1 : std::atol(printed.c_str());
 }
 
 // The floors: each decoder alone, its rows dropped as they come. Each returns a byte of what it
@@ -628,6 +661,8 @@ struct Case {
 } // namespace
 
 int main(int argc, char **argv) {
+  // Before anything else, so that this process is as small as it gets when it forks.
+  if (argc >= 3 && std::strcmp(argv[1], "--peak-of") == 0) return peakOf(argv + 2);
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   tintwell::pictures::setHelperFolder(QStringLiteral(TINTWELL_HELPER_DIR));
@@ -692,21 +727,21 @@ int main(int argc, char **argv) {
     long helperKb = -1;
     const long loaderKb = peakGrowthKb("loader", c.path, &helperKb);
     const long otherKb = peakGrowthKb(c.against, c.path);
-    const long vipsKb = vipsThumbnail(c.path).peakKb;
-    std::vector<double> loaderMs, aheadMs, otherMs, vipsMs, floorMs, secondMs;
+    const long vipsKb = vipsPeakKb(c.path);
+    std::vector<double> loaderMs, aheadMs, otherMs, vipsTimes, floorMs, secondMs;
     for (int i = 0; i < runs; ++i) {
       loaderMs.push_back(msOf(loader, c.path));
       readySpare();
       aheadMs.push_back(msOf(spareHelper, c.path));
       tintwell::pictures::setSpareHelpers(false);
       otherMs.push_back(msOf(variantNamed(c.against), c.path));
-      if (haveVips()) vipsMs.push_back(vipsThumbnail(c.path).ms);
+      if (haveVips()) vipsTimes.push_back(vipsMs(c.path));
       floorMs.push_back(msOfFloor(c.floor, c.path));
       if (c.secondFloor) secondMs.push_back(msOfFloor(c.secondFloor, c.path));
     }
     const double l = median(loaderMs), a = median(aheadMs), o = median(otherMs),
                  f = median(floorMs);
-    const double v = vipsMs.empty() ? -1 : median(vipsMs);
+    const double v = vipsTimes.empty() ? -1 : median(vipsTimes);
     const double fileMb = double(QFileInfo(QString::fromStdString(c.path)).size()) / (1 << 20);
     std::printf("%-18s %6.1f | %8.1f %8.1f | %-13s %8.1f | %8.1f | %-12s %8.1f | %6.2fx %6.2fx "
                 "%6.2fx %6.2fx | %7.1f %7.1f %7.1f\n",

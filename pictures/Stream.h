@@ -4,6 +4,7 @@
 // or memory) a block at a time, and the decoded rows go into a box scaler that keeps only the
 // shown size. The streamed decoders (PNG through libpng, BMP rows, TIFF strips and tiles through
 // libtiff) share these pieces; their working memory does not grow with the picture's pixel count.
+// WebP reads its bytes from a source too, but libwebp scales its rows itself (Webp.h).
 
 #include "Format.h"
 
