@@ -53,6 +53,30 @@ constexpr int kExecFailed = 127;
 // The reply pipe's size: /proc/sys/fs/pipe-max-size's default.
 constexpr int kReplyPipeBytes = 1 << 20;
 
+// The helper's environment: the program's, with glibc asked to give large allocations 2 MB pages
+// where the system hands them out on request (transparent huge pages in "madvise" mode, the
+// default of Debian's kernels). A decoder that holds a whole picture (a lossless WebP, a
+// progressive JPEG's coefficients) otherwise takes a page fault for every 4 KB it touches, and
+// on a virtual machine those faults cost more than the decoding: a 33 MB lossless WebP loads in
+// 270 ms instead of 630. A tunable the user set already is left as it is.
+class HelperEnvironment {
+public:
+  HelperEnvironment() {
+    bool tunables = false;
+    for (char **e = environ; *e; ++e) {
+      tunables = tunables || std::strncmp(*e, "GLIBC_TUNABLES=", 15) == 0;
+      pointers_.push_back(*e);
+    }
+    if (!tunables) pointers_.push_back(const_cast<char *>(kHugePages));
+    pointers_.push_back(nullptr);
+  }
+  char **get() { return pointers_.data(); }
+
+private:
+  static constexpr const char *kHugePages = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  std::vector<char *> pointers_;
+};
+
 // A started helper: its process, the socket its request goes to, the pipe its reply comes from.
 struct Process {
   pid_t pid = -1;
@@ -76,6 +100,7 @@ Process spawn(const QString &helper, const HelperLimits &limits) {
   const rlimit as{limits.addressSpace, limits.addressSpace};
   const rlimit cpu{limits.cpuSeconds, limits.cpuSeconds + 1};
   const rlimit none{0, 0};
+  HelperEnvironment environment; // made here: the child below may allocate nothing
 
   // vfork: the child borrows our memory until it execs, so starting a helper costs no copy of
   // this program's page tables, however large the program has grown.
@@ -89,7 +114,7 @@ Process spawn(const QString &helper, const HelperLimits &limits) {
     setrlimit(RLIMIT_AS, &as);
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_CORE, &none);
-    execv(argv[0], argv);
+    execve(argv[0], argv, environment.get());
     _exit(kExecFailed);
   }
   p.pid = pid;
