@@ -395,8 +395,8 @@ long peakGrowthKb(const char *variant, const std::string &path, long *helperKb =
 }
 
 // Child: runs a program in a child process of its own and prints that child's peak resident set
-// in KiB. Started straight from the benchmark, a program's peak would read as at least the
-// benchmark's own: a process started with vfork keeps its parent's high-water mark through exec.
+// in KiB, the figure /usr/bin/time gives. Spawned straight from the benchmark, vipsthumbnail's
+// peak read the same 436 MB for every picture.
 int peakOf(char **argv) {
   const pid_t pid = fork();
   if (pid == 0) {
