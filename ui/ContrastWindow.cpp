@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tintwell {
 
@@ -429,6 +430,25 @@ QSize frameAround(const QWidget &main) {
   return {0, main.style()->pixelMetric(QStyle::PM_TitleBarHeight)};
 }
 
+// The part of a screen's available area, in logical pixels, that whole device pixels cover. At
+// a fractional scale Qt rounds a logical size to the nearest (1024 device pixels at 1.5 are 683
+// logical, 1024.5 device), so that a window ending on that edge would reach a device pixel
+// past it.
+QRect onWholeDevicePixels(QRect available, qreal ratio) {
+  if (std::abs(ratio - std::round(ratio)) < 1e-9) return available;
+  const auto whole = [ratio](int length) {
+    const double fewestDevicePixels = std::ceil((length - 0.5) * ratio - 1e-6);
+    return std::min(length, int(std::floor(fewestDevicePixels / ratio + 1e-6)));
+  };
+  available.setSize({whole(available.width()), whole(available.height())});
+  return available;
+}
+
+QRect availableOn(const QScreen *screen) {
+  return screen ? onWholeDevicePixels(screen->availableGeometry(), screen->devicePixelRatio())
+                : QRect();
+}
+
 } // namespace
 
 bool ContrastWindow::eventFilter(QObject *watched, QEvent *event) {
@@ -440,7 +460,7 @@ void ContrastWindow::fitToScreen() {
   ensurePolished(); // the figures' sizes as they will show
   const QWidget *main = parentWidget();
   const QScreen *s = main ? main->screen() : screen();
-  const QRect available = s ? s->availableGeometry() : QRect();
+  const QRect available = availableOn(s);
   QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   // A title bar's height to spare: a desktop may draw its frame taller than
   // it tells, or round it at a scale factor.
@@ -498,7 +518,7 @@ ContrastWindow *ContrastWindow::open(PageFace &face, QWidget &form, const QRect 
                               ? QRect(form.mapToGlobal(mayCover.topLeft()), mayCover.size())
                               : QRect();
       const QPoint at =
-          contrastWindowPlace(screen->availableGeometry(), form.frameGeometry(), frame, cover);
+          contrastWindowPlace(availableOn(screen), form.frameGeometry(), frame, cover);
       w->setGeometry(QRect(at + frameOffset, w->size()));
     }
   }
